@@ -1,0 +1,216 @@
+// The data set layer: TDataSet with its states and cursor, its fields, the
+// data source and the data links through which data-aware controls follow it.
+// Knows nothing of widgets.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "rtl/Classes.h"
+
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey };
+enum TFieldType { ftUnknown, ftString, ftSmallint, ftInteger, ftFloat, ftMemo, ftBlob };
+
+class TDataSet;
+class TDataSource;
+
+class TField {
+public:
+    TField(TDataSet* dataSet, int index, const engine::FieldDef& def);
+
+    TDataSet* DataSet() const { return dataSet_; }
+    int Index() const { return index_; }
+    const std::string& FieldName() const { return def_.name; }
+    const std::string& DisplayName() const { return def_.name; }
+    TFieldType DataType() const;
+    int Size() const { return def_.size; }  // characters of a text field
+    bool Required() const { return def_.required; }
+    int DisplayWidth() const;               // characters
+    // Whether the user may type into it: the data set can be changed and the
+    // field holds plain text or a number.
+    bool CanModify() const;
+
+    // The value in the active record: the working copy while editing or
+    // inserting, the key record in dsSetKey, else the current record.
+    bool IsNull() const;
+    std::string AsString() const;
+    // Converts and stores into the active record; sets the modified flag.
+    // Text is cut to Size(); conversion failures raise EDatabaseError.
+    void SetAsString(const std::string& text);
+
+private:
+    TDataSet* dataSet_;
+    int index_;
+    engine::FieldDef def_;
+};
+
+// The link between one data-aware control and a data source.
+class TDataLink {
+public:
+    TDataLink();
+    virtual ~TDataLink();
+
+    TDataSource* DataSource() const { return dataSource_; }
+    void SetDataSource(TDataSource* source);
+    TDataSet* DataSet() const;
+    bool Active() const;   // linked to an open data set
+    bool Editing() const;  // the data set is in edit or insert
+
+    // Rows this control shows; the data set keeps a window of the largest.
+    int BufferCount() const { return bufferCount_; }
+    void SetBufferCount(int count);
+    int ActiveRecord() const;  // row of the current record in the window
+    int RecordCount() const;   // rows filled in the window
+
+    // Asks the data set for the edit state (AutoEdit); false when it did not get it.
+    bool Edit();
+
+    // Notifications from the data set, through the data source.
+    virtual void ActiveChanged() {}           // opened or closed; the fields may differ
+    virtual void DataSetChanged() {}          // the window's rows were read again
+    virtual void DataSetScrolled(int /*distance*/) {}  // the current record moved
+    virtual void RecordChanged(TField* /*field*/) {}   // a value of the active record changed
+    virtual void EditingChanged() {}          // entered or left edit or insert
+    virtual void UpdateData() {}              // write pending control text into the record
+
+private:
+    friend class TDataSource;
+    TDataSource* dataSource_ = nullptr;
+    int bufferCount_ = 1;
+};
+
+class TDataSource : public TComponent {
+public:
+    explicit TDataSource(TComponent* owner);
+    ~TDataSource() override;
+
+    TDataSet* DataSet() const { return dataSet_; }
+    void SetDataSet(TDataSet* dataSet);
+    bool AutoEdit() const { return autoEdit_; }
+    void SetAutoEdit(bool on) { autoEdit_ = on; }
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool on) { enabled_ = on; }
+    // dsInactive without an open data set, else the data set's state.
+    TDataSetState State() const;
+    // AutoEdit: puts a browsing data set into edit.
+    void Edit();
+
+    const std::vector<TDataLink*>& Links() const { return links_; }
+
+private:
+    friend class TDataLink;
+    friend class TDataSet;
+    TDataSet* dataSet_ = nullptr;
+    bool autoEdit_ = true;
+    bool enabled_ = true;
+    std::vector<TDataLink*> links_;
+};
+
+class TDataSet : public TComponent {
+public:
+    explicit TDataSet(TComponent* owner);
+    ~TDataSet() override;
+
+    TDataSetState State() const { return state_; }
+    bool Active() const { return state_ != dsInactive; }
+    void SetActive(bool active);  // while loading only recorded until Loaded()
+    void Open();
+    void Close();
+
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    int MoveBy(int distance);
+    void Insert();
+    void Append();
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+    void Refresh();
+
+    void CheckBrowseMode();  // post when modified, else cancel; fails when closed
+    void UpdateRecord();     // links write their pending text into the record
+
+    bool Eof() const { return eof_; }
+    bool Bof() const { return bof_; }
+    bool Modified() const { return modified_; }
+    bool IsEmpty() const;
+    bool CanModify() const;
+
+    int FieldCount() const { return static_cast<int>(fields_.size()); }
+    TField* Fields(int index) const { return fields_.at(static_cast<std::size_t>(index)).get(); }
+    TField* FindField(const std::string& name) const;   // case-insensitive
+    TField* FieldByName(const std::string& name) const; // "Field '%s' not found"
+
+    // The window of buffered records around the current one.
+    int WindowCount() const;   // rows filled
+    int ActiveRow() const;     // row of the current record, -1 without one
+    // A value of a window row as text; the working copy for the current row.
+    std::string RowText(int row, int fieldIndex) const;
+
+    // Messages of the component itself: "Table1: <text>".
+    [[noreturn]] void DatabaseError(const std::string& message) const;
+
+    // --- for fields and links ---
+    engine::Value& ActiveValue(int fieldIndex);
+    const engine::Value& ActiveValue(int fieldIndex) const;
+    void SetModified() { modified_ = true; }
+    void NotifyFieldChanged(TField* field);
+
+protected:
+    // The storage behind the data set, given by the subclass at open.
+    virtual std::unique_ptr<engine::Table> OpenStorage() = 0;
+    engine::Table* Storage() const { return storage_.get(); }
+    void Loaded() override;
+
+    // Re-synchronisation around the engine row `at`: centre puts the current
+    // record in the middle row of the window (key search).
+    void Resync(const std::vector<engine::Row>& fromCursor, bool centre);
+
+    friend class TDataSource;
+    friend class TDataLink;
+    void BufferCountChanged();
+
+    TDataSetState state_ = dsInactive;
+    bool eof_ = true;
+    bool bof_ = true;
+    bool modified_ = false;
+    bool streamedActive_ = false;
+    std::vector<std::unique_ptr<TField>> fields_;
+    std::unique_ptr<engine::Table> storage_;
+    std::vector<engine::Row> window_;  // the buffered rows, in index order
+    int activeRow_ = -1;
+    engine::Row working_;              // the record being edited or inserted
+    engine::Row key_;                  // the key record of dsSetKey
+    bool lockHeld_ = false;
+    std::vector<TDataSource*> sources_;
+};
+
+class TTable : public TDataSet {
+public:
+    explicit TTable(TComponent* owner);
+    ~TTable() override;
+
+    const std::string& DatabaseName() const { return databaseName_; }
+    void SetDatabaseName(std::string name);
+    const std::string& TableName() const { return tableName_; }
+    void SetTableName(std::string name);  // "Cannot perform this operation on an open dataset"
+
+    int IndexFieldCount() const;
+    // Moves to the first record whose first key field is >= keyValues[0].
+    void FindNearest(const std::vector<std::string>& keyValues);
+
+    // The data folder that DatabaseName names (".\\banco" -> "./banco").
+    std::string DataFolder() const;
+
+protected:
+    std::unique_ptr<engine::Table> OpenStorage() override;
+
+private:
+    std::string databaseName_;
+    std::string tableName_;
+};
