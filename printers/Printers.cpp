@@ -1,0 +1,192 @@
+#include "printers/Printers.h"
+
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+namespace printers {
+int MulDiv(int number, int numerator, int denominator) {
+    if (denominator == 0) return -1;
+    const std::int64_t product = static_cast<std::int64_t>(number) * numerator;
+    const bool negative = (product < 0) != (denominator < 0);
+    const std::int64_t p = std::llabs(product);
+    const std::int64_t d = std::llabs(static_cast<std::int64_t>(denominator));
+    const std::int64_t q = (p + d / 2) / d;
+    return static_cast<int>(negative ? -q : q);
+}
+}  // namespace printers
+
+// --- font ---
+
+int TPrinterFont::Size() const { return -printers::MulDiv(height_, 72, pixelsPerInch_); }
+
+void TPrinterFont::SetSize(int points) { height_ = -printers::MulDiv(points, pixelsPerInch_, 72); }
+
+void TPrinterFont::SetPixelsPerInch(int dpi) {
+    const int points = Size();
+    pixelsPerInch_ = dpi > 0 ? dpi : 96;
+    SetSize(points);
+}
+
+QFont TPrinterFont::ToQFont() const {
+    QFont font(QString::fromStdString(name_));
+    font.setStyleStrategy(QFont::PreferOutline);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    if (height_ < 0) {
+        // The em square is the character height without internal leading.
+        font.setPixelSize(-height_);
+    } else if (height_ > 0) {
+        // The whole cell: scale the em by the face's cell-to-em ratio.
+        QFont probe = font;
+        probe.setPixelSize(1000);
+        const QFontMetricsF metrics(probe);
+        const qreal cell = metrics.ascent() + metrics.descent();
+        font.setPixelSize(std::max(1, static_cast<int>(std::lround(height_ * 1000.0 / cell))));
+    }
+    return font;
+}
+
+// --- canvas ---
+
+int TPrinterCanvas::TextWidth(const std::string& text) const {
+    printer_->CheckPrinting();
+    const QFont font = font_.ToQFont();
+    return QFontMetrics(font, printer_->device_.get()).horizontalAdvance(QString::fromStdString(text));
+}
+
+int TPrinterCanvas::TextHeight(const std::string&) const {
+    printer_->CheckPrinting();
+    const QFontMetrics metrics(font_.ToQFont(), printer_->device_.get());
+    return metrics.ascent() + metrics.descent();
+}
+
+void TPrinterCanvas::TextOut(int x, int y, const std::string& text) {
+    printer_->CheckPrinting();
+    QPainter* painter = printer_->Painter();
+    const QString qtext = QString::fromStdString(text);
+    painter->setFont(font_.ToQFont());
+    const QFontMetrics metrics = painter->fontMetrics();
+    const int width = metrics.horizontalAdvance(qtext);
+    painter->fillRect(x, y, width, metrics.ascent() + metrics.descent(), Qt::white);
+    painter->setPen(Qt::black);
+    painter->drawText(x, y + metrics.ascent(), qtext);
+    printer_->Trace({TPrintCall::TextOut, x, y, text, font_.Height()});
+}
+
+// --- printer ---
+
+TPrinter::TPrinter() : device_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
+
+TPrinter::~TPrinter() {
+    if (painter_ && painter_->isActive()) painter_->end();
+}
+
+QPrinter& TPrinter::Device() {
+    if (!chosen_) {
+        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+        if (info.isNull()) throw EPrinter("There is no default printer currently selected");
+        device_->setOutputFormat(QPrinter::NativeFormat);
+        device_->setPrinterName(info.printerName());
+        chosen_ = true;
+    }
+    return *device_;
+}
+
+void TPrinter::PrintToFile(const QString& pdfPath, int dpi) {
+    device_->setOutputFormat(QPrinter::PdfFormat);
+    device_->setOutputFileName(pdfPath);
+    if (dpi > 0) device_->setResolution(dpi);
+    chosen_ = true;
+}
+
+void TPrinter::CheckPrinting() const {
+    if (!printing_) throw EPrinter("Printer is not currently printing");
+}
+
+void TPrinter::Trace(TPrintCall call) const {
+    if (trace_) trace_(call);
+}
+
+void TPrinter::BeginDoc() {
+    if (printing_) throw EPrinter("Printing in progress");
+    QPrinter& device = Device();
+    device.setDocName(QString::fromStdString(title_));
+    canvas_.Font().SetPixelsPerInch(device.logicalDpiY());
+    auto painter = std::make_unique<QPainter>();
+    if (!painter->begin(&device)) throw EPrinter("Printer selected is not valid");
+    painter->setBackgroundMode(Qt::TransparentMode);
+    painter_ = std::move(painter);
+    printing_ = true;
+    pageNumber_ = 1;
+    Trace({TPrintCall::BeginDoc, 0, 0, {}, canvas_.Font().Height()});
+}
+
+void TPrinter::NewPage() {
+    CheckPrinting();
+    device_->newPage();
+    ++pageNumber_;
+    Trace({TPrintCall::NewPage, 0, 0, {}, canvas_.Font().Height()});
+}
+
+void TPrinter::EndDoc() {
+    CheckPrinting();
+    printing_ = false;
+    std::unique_ptr<QPainter> painter = std::move(painter_);
+    painter->end();
+    Trace({TPrintCall::EndDoc, 0, 0, {}, canvas_.Font().Height()});
+}
+
+TPrinterOrientation TPrinter::Orientation() {
+    QPrinter& device = Device();
+    if (!device.isValid()) throw EPrinter("Operation not supported on selected printer");
+    return device.pageLayout().orientation() == QPageLayout::Portrait ? poPortrait : poLandscape;
+}
+
+void TPrinter::SetOrientation(TPrinterOrientation orientation) {
+    if (printing_) throw EPrinter("Printing in progress");
+    QPrinter& device = Device();
+    if (!device.isValid()) throw EPrinter("Operation not supported on selected printer");
+    device.setPageOrientation(orientation == poPortrait ? QPageLayout::Portrait : QPageLayout::Landscape);
+}
+
+int TPrinter::PageHeight() { return Device().pageRect(QPrinter::DevicePixel).toRect().height(); }
+
+int TPrinter::PageWidth() { return Device().pageRect(QPrinter::DevicePixel).toRect().width(); }
+
+// --- the object of the run ---
+
+namespace {
+std::unique_ptr<TPrinter>& Current() {
+    static std::unique_ptr<TPrinter> current;
+    return current;
+}
+
+// The device must go before the application that its print plugin lives in.
+void FreeAtApplicationEnd() { Current().reset(); }
+}  // namespace
+
+TPrinter* Printer() {
+    auto& current = Current();
+    if (!current) {
+        static bool hooked = false;
+        if (!hooked && QCoreApplication::instance()) {
+            qAddPostRoutine(FreeAtApplicationEnd);
+            hooked = true;
+        }
+        current = std::make_unique<TPrinter>();
+    }
+    return current.get();
+}
+
+std::unique_ptr<TPrinter> SetPrinter(std::unique_ptr<TPrinter> printer) {
+    auto old = std::move(Current());
+    Current() = std::move(printer);
+    return old;
+}

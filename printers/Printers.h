@@ -1,0 +1,137 @@
+// The printer: one object for the run that keeps the current printer and its
+// settings from job to job, draws through its canvas in device pixels of the
+// printable area, and allows one open job at a time.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QFont>
+#include <QString>
+
+#include "rtl/SysUtils.h"
+
+class QPainter;
+class QPrinter;
+class TPrinter;
+
+class EPrinter : public Exception {
+public:
+    using Exception::Exception;
+    const char* ClassName() const override { return "EPrinter"; }
+};
+
+enum TPrinterOrientation { poPortrait, poLandscape };
+
+namespace printers {
+// number * numerator / denominator in 64 bits, rounded to the nearest whole
+// number with halves away from zero; -1 for a zero denominator.
+int MulDiv(int number, int numerator, int denominator);
+}  // namespace printers
+
+// The canvas font. The height is in device pixels: negative selects the font
+// by its character height (the em, without internal leading), positive by the
+// whole cell (ascent + descent). The size in points is kept through the
+// resolution: height = -MulDiv(size, PixelsPerInch, 72).
+class TPrinterFont {
+public:
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    int Height() const { return height_; }
+    void SetHeight(int height) { height_ = height; }
+    int Size() const;
+    void SetSize(int points);
+    int PixelsPerInch() const { return pixelsPerInch_; }
+    // Changes the resolution and keeps the point size.
+    void SetPixelsPerInch(int dpi);
+
+    // The Qt font that draws it on a device (the mapping of Height above).
+    QFont ToQFont() const;
+
+private:
+    std::string name_ = "Sans Serif";
+    int pixelsPerInch_ = 96;
+    int height_ = -11;  // 8 points at 96 dpi
+};
+
+// One drawing call as the printer carried it out; tests follow the layout
+// through these instead of reading pixels.
+struct TPrintCall {
+    enum Kind { BeginDoc, NewPage, EndDoc, TextOut } kind;
+    int x = 0;
+    int y = 0;
+    std::string text;
+    int fontHeight = 0;
+};
+
+class TPrinterCanvas {
+public:
+    explicit TPrinterCanvas(TPrinter* printer) : printer_(printer) {}
+
+    TPrinterFont& Font() { return font_; }
+    // Width and cell height in device pixels of a text in the current font.
+    int TextWidth(const std::string& text) const;
+    int TextHeight(const std::string& text) const;
+    // One line, the top-left of its character cell at (x, y), over an opaque
+    // white box as wide as the text and as tall as the cell.
+    void TextOut(int x, int y, const std::string& text);
+
+private:
+    TPrinter* printer_;
+    TPrinterFont font_;
+};
+
+class TPrinter {
+public:
+    TPrinter();
+    ~TPrinter();
+    TPrinter(const TPrinter&) = delete;
+    TPrinter& operator=(const TPrinter&) = delete;
+
+    void BeginDoc();   // "Printing in progress" while a job is open
+    void NewPage();
+    void EndDoc();
+    bool Printing() const { return printing_; }
+    int PageNumber() const { return pageNumber_; }
+    // The job's document name; empty unless set.
+    const std::string& Title() const { return title_; }
+    void SetTitle(std::string title) { title_ = std::move(title); }
+
+    TPrinterOrientation Orientation();
+    void SetOrientation(TPrinterOrientation orientation);
+    int PageHeight();  // printable area, device pixels
+    int PageWidth();
+    TPrinterCanvas* Canvas() { return &canvas_; }
+
+    // The current printer's device, chosen first when none is: the system's
+    // default printer, or "There is no default printer currently selected".
+    QPrinter& Device();
+
+    // Automation: every later job goes to this PDF file at the given
+    // resolution (dots per inch, 0 keeps the device's) instead of a printer.
+    void PrintToFile(const QString& pdfPath, int dpi = 0);
+    // Reports every drawing call of a job (nullptr stops it).
+    void SetTrace(std::function<void(const TPrintCall&)> trace) { trace_ = std::move(trace); }
+
+private:
+    friend class TPrinterCanvas;
+    void CheckPrinting() const;
+    void Trace(TPrintCall call) const;
+    QPainter* Painter() const { return painter_.get(); }
+
+    std::unique_ptr<QPrinter> device_;
+    std::unique_ptr<QPainter> painter_;
+    bool chosen_ = false;
+    bool printing_ = false;
+    int pageNumber_ = 0;
+    std::string title_;
+    TPrinterCanvas canvas_{this};
+    std::function<void(const TPrintCall&)> trace_;
+};
+
+// The printer object of the run, made on first use.
+TPrinter* Printer();
+// Puts another printer object in place and returns the old one (tests start
+// each case on a fresh object).
+std::unique_ptr<TPrinter> SetPrinter(std::unique_ptr<TPrinter> printer);
