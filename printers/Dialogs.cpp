@@ -4,7 +4,6 @@
 #include <QPrintDialog>
 #include <QWidget>
 
-#include "forms/Streaming.h"
 #include "printers/Printers.h"
 
 TPrinterSetupDialog::TPrinterSetupDialog(TComponent* owner) : TComponent(owner) {}
@@ -22,18 +21,4 @@ bool TPrinterSetupDialog::Execute() {
     QPrintDialog dialog(&device, parent);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
     return dialog.exec() == QDialog::Accepted;
-}
-
-void RegisterPrinterClasses() {
-    TComponentClass dialogClass;
-    dialogClass.name = "TPrinterSetupDialog";
-    dialogClass.create = [](TComponent* owner, QWidget*) -> TComponent* { return new TPrinterSetupDialog(owner); };
-    dialogClass.readProperty = [](TComponent* component, const std::string& property, const QJsonValue& value,
-                                  TReader&) {
-        if (property != "Name") return false;
-        component->SetName(value.toString().toStdString());
-        return true;
-    };
-    dialogClass.bindEvent = [](TComponent*, const std::string&, const TMethodRef&) { return false; };
-    RegisterComponentClass(std::move(dialogClass));
 }
