@@ -37,7 +37,8 @@ void TPrinterFont::SetPixelsPerInch(int dpi) {
 
 QFont TPrinterFont::ToQFont() const {
     QFont font(QString::fromStdString(name_));
-    font.setStyleStrategy(QFont::PreferOutline);
+    // Letters one by one, as a plain text-out draws them: no ligatures.
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferNoShaping));
     font.setHintingPreference(QFont::PreferNoHinting);
     if (height_ < 0) {
         // The em square is the character height without internal leading.
