@@ -3,7 +3,9 @@
 // Knows nothing of widgets.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,8 +39,14 @@ public:
     bool IsNull() const;
     std::string AsString() const;
     // Converts and stores into the active record; sets the modified flag.
-    // Text is cut to Size(); conversion failures raise EDatabaseError.
+    // Text is cut to Size(); an empty text clears the field. Conversion
+    // failures raise EDatabaseError without the data set's name in front;
+    // outside edit, insert and dsSetKey it fails with "Dataset not in edit or
+    // insert mode".
     void SetAsString(const std::string& text);
+
+    // The stored form of `text` for this field, as SetAsString would store it.
+    engine::Value Convert(const std::string& text) const;
 
 private:
     TDataSet* dataSet_;
@@ -55,13 +63,13 @@ public:
     TDataSource* DataSource() const { return dataSource_; }
     void SetDataSource(TDataSource* source);
     TDataSet* DataSet() const;
-    bool Active() const;   // linked to an open data set
+    bool Active() const;   // linked through an enabled source to an open data set
     bool Editing() const;  // the data set is in edit or insert
 
     // Rows this control shows; the data set keeps a window of the largest.
     int BufferCount() const { return bufferCount_; }
     void SetBufferCount(int count);
-    int ActiveRecord() const;  // row of the current record in the window
+    int ActiveRecord() const;  // row of the current record in the window, -1 without one
     int RecordCount() const;   // rows filled in the window
 
     // Asks the data set for the edit state (AutoEdit); false when it did not get it.
@@ -70,8 +78,10 @@ public:
     // Notifications from the data set, through the data source.
     virtual void ActiveChanged() {}           // opened or closed; the fields may differ
     virtual void DataSetChanged() {}          // the window's rows were read again
-    virtual void DataSetScrolled(int /*distance*/) {}  // the current record moved
-    virtual void RecordChanged(TField* /*field*/) {}   // a value of the active record changed
+    // The current record moved by `distance` records (0 when only the
+    // end-of-data or begin-of-data flag changed); the window may have shifted.
+    virtual void DataSetScrolled(int /*distance*/) {}
+    virtual void RecordChanged(TField* /*field*/) {}   // a value of the active record changed (null: all)
     virtual void EditingChanged() {}          // entered or left edit or insert
     virtual void UpdateData() {}              // write pending control text into the record
 
@@ -91,7 +101,8 @@ public:
     bool AutoEdit() const { return autoEdit_; }
     void SetAutoEdit(bool on) { autoEdit_ = on; }
     bool Enabled() const { return enabled_; }
-    void SetEnabled(bool on) { enabled_ = on; }
+    // A disabled source hides its data set from its links (they see it closed).
+    void SetEnabled(bool on);
     // dsInactive without an open data set, else the data set's state.
     TDataSetState State() const;
     // AutoEdit: puts a browsing data set into edit.
@@ -123,7 +134,7 @@ public:
     void Last();
     void Next();
     void Prior();
-    int MoveBy(int distance);
+    int MoveBy(int distance);  // returns the records actually moved
     void Insert();
     void Append();
     void Edit();
@@ -167,9 +178,25 @@ protected:
     engine::Table* Storage() const { return storage_.get(); }
     void Loaded() override;
 
-    // Re-synchronisation around the engine row `at`: centre puts the current
-    // record in the middle row of the window (key search).
-    void Resync(const std::vector<engine::Row>& fromCursor, bool centre);
+    // The rows the window holds at most: the largest BufferCount of the links.
+    int WindowSize() const;
+    // Makes `target` current (none: the data set shows no record) and reads
+    // the window around it with the record in row `row`, as far as the
+    // records before and after it allow. Clears both flags, or sets both
+    // when there is no record.
+    void Resync(const std::optional<engine::Row>& target, int row);
+    // The record at `rowid`, else the one at or after `position`, else the
+    // one before it.
+    std::optional<engine::Row> FindAround(std::optional<std::int64_t> rowid, const engine::Row* position);
+    // Moves the cursor by `distance` records within and past the window.
+    int Step(int distance);
+    bool HasRecord() const;          // a stored record is current
+    const engine::Row* CurrentRow() const;
+    int RealRowCount() const;        // window rows that are stored records
+
+    enum class Notice { Active, Changed, Scrolled, Editing };
+    void Notify(Notice notice, int distance = 0);
+    void ReleaseLock() noexcept;
 
     friend class TDataSource;
     friend class TDataLink;
@@ -187,6 +214,11 @@ protected:
     engine::Row working_;              // the record being edited or inserted
     engine::Row key_;                  // the key record of dsSetKey
     bool lockHeld_ = false;
+    std::int64_t lockedRowid_ = 0;
+    // In insert: the record that was current before it (none after an
+    // append or on a table without records) and whether it was an append.
+    std::optional<engine::Row> insertAnchor_;
+    bool appending_ = false;
     std::vector<TDataSource*> sources_;
 };
 
@@ -196,15 +228,17 @@ public:
     ~TTable() override;
 
     const std::string& DatabaseName() const { return databaseName_; }
-    void SetDatabaseName(std::string name);
+    void SetDatabaseName(std::string name);  // only while closed, as SetTableName
     const std::string& TableName() const { return tableName_; }
     void SetTableName(std::string name);  // "Cannot perform this operation on an open dataset"
 
     int IndexFieldCount() const;
-    // Moves to the first record whose first key field is >= keyValues[0].
+    // Moves to the first record whose first key field is >= keyValues[0]
+    // (the last record when every key is smaller), shown in the middle row.
     void FindNearest(const std::vector<std::string>& keyValues);
 
-    // The data folder that DatabaseName names (".\\banco" -> "./banco").
+    // The data folder that DatabaseName names (".\\banco" -> "./banco"); a
+    // name that is no folder path (an alias) fails, as aliases are unknown here.
     std::string DataFolder() const;
 
 protected:

@@ -1,0 +1,92 @@
+// The form reader's view of the data set classes: a table is only told its
+// stored Active while the definition is read and opens in Loaded(), once its
+// DatabaseName and TableName are known whatever their stored order.
+#include <QJsonValue>
+
+#include "data/DB.h"
+#include "forms/Streaming.h"
+
+namespace {
+
+bool ReadBool(const QJsonValue& value, bool& out) {
+    if (!value.isBool()) return false;
+    out = value.toBool();
+    return true;
+}
+
+bool ReadText(const QJsonValue& value, std::string& out) {
+    if (!value.isString()) return false;
+    out = value.toString().toStdString();
+    return true;
+}
+
+// Non-visual components keep their place on the design surface; it means
+// nothing at run time.
+bool IsDesignPosition(const std::string& property) { return property == "Left" || property == "Top"; }
+
+bool ReadTableProperty(TComponent* component, const std::string& property, const QJsonValue& value, TReader&) {
+    auto* table = static_cast<TTable*>(component);
+    std::string text;
+    bool on = false;
+    if (property == "DatabaseName") {
+        if (!ReadText(value, text)) return false;
+        table->SetDatabaseName(std::move(text));
+        return true;
+    }
+    if (property == "TableName") {
+        if (!ReadText(value, text)) return false;
+        table->SetTableName(std::move(text));
+        return true;
+    }
+    if (property == "Active") {
+        if (!ReadBool(value, on)) return false;
+        table->SetActive(on);
+        return true;
+    }
+    return IsDesignPosition(property) && value.isDouble();
+}
+
+bool ReadDataSourceProperty(TComponent* component, const std::string& property, const QJsonValue& value,
+                            TReader& reader) {
+    auto* source = static_cast<TDataSource*>(component);
+    bool on = false;
+    if (property == "DataSet") {
+        if (!value.isString()) return false;
+        reader.ResolveLater(value.toString().toStdString(), [source](TComponent* target) {
+            auto* dataSet = dynamic_cast<TDataSet*>(target);
+            if (!dataSet) throw EConvertError("DataSet must name a data set");
+            source->SetDataSet(dataSet);
+        });
+        return true;
+    }
+    if (property == "AutoEdit") {
+        if (!ReadBool(value, on)) return false;
+        source->SetAutoEdit(on);
+        return true;
+    }
+    if (property == "Enabled") {
+        if (!ReadBool(value, on)) return false;
+        source->SetEnabled(on);
+        return true;
+    }
+    return IsDesignPosition(property) && value.isDouble();
+}
+
+bool NoEvents(TComponent*, const std::string&, const TMethodRef&) { return false; }
+
+}  // namespace
+
+void RegisterDataClasses() {
+    RegisterComponentClass(TComponentClass{
+        "TTable",
+        [](TComponent* owner, QWidget*) -> TComponent* { return new TTable(owner); },
+        ReadTableProperty,
+        NoEvents,
+    });
+    RegisterComponentClass(TComponentClass{
+        "TDataSource",
+        [](TComponent* owner, QWidget*) -> TComponent* { return new TDataSource(owner); },
+        ReadDataSourceProperty,
+        NoEvents,
+    });
+}
