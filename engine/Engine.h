@@ -33,6 +33,9 @@ private:
 
 namespace engine {
 
+// The CREATE TABLE statement of a newcomer's letter table.
+extern const char* const kLetterTableLayout;
+
 enum class FieldKind { Text, SmallInt, Integer, Float, Memo, Blob, Unknown };
 
 struct FieldDef {
@@ -88,18 +91,31 @@ public:
     virtual std::vector<Row> After(const Row& from, int limit) = 0;          // strictly after `from`
     virtual std::vector<Row> Before(const Row& from, int limit) = 0;         // strictly before, nearest last
     virtual std::vector<Row> AtOrAfter(const Row& from, int limit) = 0;      // `from`'s place and on
-    // Rows whose first key field is >= key, by the index's own comparison.
+    // Rows whose first key field is >= key, by the index's own comparison
+    // (empty when every key is smaller). A null key is smaller than any
+    // value, so it gives the first rows. Throws without a primary key.
     virtual std::vector<Row> SeekNearest(const Value& firstKey, int limit) = 0;
     virtual std::optional<Row> Reread(std::int64_t rowid) = 0;
 
     // Writes: each is one durable transaction, done only after COMMIT.
+    // `values` holds one value per field. Update throws when the row is gone;
+    // Update and Delete throw while another Table holds the row's lock.
+    // Delete releases this table's own lock on the row.
     virtual std::int64_t Insert(const std::vector<Value>& values) = 0;  // returns the rowid
     virtual void Update(std::int64_t rowid, const std::vector<Value>& values) = 0;
     virtual bool Delete(std::int64_t rowid) = 0;  // false when the row was gone
 
-    // Record locks for an edit, held until Unlock or the table is closed.
-    virtual void Lock(std::int64_t rowid) = 0;    // throws when another program holds it
+    // Record locks for an edit, held until Unlock, Delete or the table is
+    // closed. Lock takes the lock, then reads the record again and returns
+    // it; it throws when another program (or another Table object) holds the
+    // lock, when the record is gone, and on a read-only table.
+    virtual Row Lock(std::int64_t rowid) = 0;
     virtual void Unlock(std::int64_t rowid) = 0;
+    virtual bool HoldsLock(std::int64_t rowid) const = 0;
+
+    // The SQL of the statements prepared so far, so that their query plans
+    // can be checked.
+    virtual std::vector<std::string> PreparedQueries() const = 0;
 };
 
 }  // namespace engine
