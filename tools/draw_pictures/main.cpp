@@ -14,7 +14,6 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QRandomGenerator>
-#include <QTextStream>
 
 #include <cmath>
 #include <cstdio>
