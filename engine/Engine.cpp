@@ -19,6 +19,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <unordered_map>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -192,6 +193,10 @@ private:
     std::string FieldLine(int field) const { return "Field: " + fields_[field].name; }
 
     SQLite::Statement& Prepared(const std::string& sql);
+    // A prepared statement found by a small key, so that a navigation call
+    // neither builds its SQL text nor searches by it.
+    template <class MakeSql> SQLite::Statement& Cached(std::uint64_t key, MakeSql makeSql);
+    SQLite::Statement& StageStatement(const Stage& stage, const Row* from);
     std::string SelectList() const;
     std::string OrderBy(bool backward) const;
     std::string Sql(const Stage& stage, const Row* from = nullptr);
@@ -221,6 +226,7 @@ private:
     std::string rowidName_;
     std::unique_ptr<SQLite::Database> db_;
     std::map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
+    std::unordered_map<std::uint64_t, SQLite::Statement*> byKey_;
     FileLock lockFile_;
     std::set<std::int64_t> locked_;
 };
@@ -390,6 +396,7 @@ SqliteTable::SqliteTable(const std::string& folder, const std::string& tableName
                     key_.push_back(k);
                     keyFields_.push_back(k.field);
                 }
+                if (key_.size() > 32) Fail("Primary index of more than 32 fields is not supported.");
             }
         }
     } catch (const EDBEngineError&) {
@@ -411,6 +418,25 @@ SQLite::Statement& SqliteTable::Prepared(const std::string& sql) {
         }
     }
     return *slot;
+}
+
+template <class MakeSql> SQLite::Statement& SqliteTable::Cached(std::uint64_t key, MakeSql makeSql) {
+    auto found = byKey_.find(key);
+    if (found != byKey_.end()) return *found->second;
+    SQLite::Statement& st = Prepared(makeSql());
+    byKey_.emplace(key, &st);
+    return st;
+}
+
+enum StatementKind : std::uint64_t { kStage = 1, kReread, kInsert, kUpdate, kDelete };
+
+SQLite::Statement& SqliteTable::StageStatement(const Stage& stage, const Row* from) {
+    std::uint64_t nulls = 0;
+    for (int i = 0; i < stage.equalColumns; ++i)
+        if (from->values[key_[i].field].IsNull()) nulls |= std::uint64_t{1} << i;
+    const std::uint64_t key = kStage << 56 | std::uint64_t(stage.op) << 52 | std::uint64_t(stage.backward) << 51 |
+                              std::uint64_t(stage.column + 1) << 43 | std::uint64_t(stage.equalColumns) << 35 | nulls;
+    return Cached(key, [&] { return Sql(stage, from); });
 }
 
 std::string SqliteTable::SelectList() const {
@@ -473,7 +499,7 @@ Value SqliteTable::Read(const SQLite::Column& c) const {
 void SqliteTable::RunStage(const Stage& stage, const Row* from, const Value* key, int limit,
                            std::vector<Row>& out) {
     if (limit <= 0) return;
-    SQLite::Statement& st = Prepared(Sql(stage, from));
+    SQLite::Statement& st = StageStatement(stage, from);
     ResetGuard guard{st};
     int p = 1;
     for (int i = 0; i < stage.equalColumns; ++i)
@@ -591,7 +617,7 @@ std::vector<Row> SqliteTable::SeekNearest(const Value& firstKey, int limit) {
         if (rowidKey_) {
             s.column = -1;
             s.op = Stage::GreaterEqual;
-            SQLite::Statement& st = Prepared(Sql(s));
+            SQLite::Statement& st = StageStatement(s, nullptr);
             ResetGuard guard{st};
             Bind(st, 1, firstKey);
             st.bind(2, limit);
@@ -620,7 +646,9 @@ std::vector<Row> SqliteTable::SeekNearest(const Value& firstKey, int limit) {
 
 std::optional<Row> SqliteTable::Reread(std::int64_t rowid) {
     try {
-        SQLite::Statement& st = Prepared("SELECT " + SelectList() + " FROM " + sqlName_ + " WHERE " + rowidName_ + " = ?");
+        SQLite::Statement& st = Cached(kReread << 56, [&] {
+            return "SELECT " + SelectList() + " FROM " + sqlName_ + " WHERE " + rowidName_ + " = ?";
+        });
         ResetGuard guard{st};
         st.bind(1, static_cast<std::int64_t>(rowid));
         if (!st.executeStep()) return std::nullopt;
@@ -663,12 +691,14 @@ std::int64_t SqliteTable::Insert(const std::vector<Value>& values) {
     CheckValues(values);
     std::int64_t rowid = 0;
     Write([&] {
-        std::string names, marks;
-        for (std::size_t i = 0; i < fields_.size(); ++i) {
-            names += (i ? ", " : "") + Quote(fields_[i].name);
-            marks += i ? ", ?" : "?";
-        }
-        SQLite::Statement& st = Prepared("INSERT INTO " + sqlName_ + " (" + names + ") VALUES (" + marks + ")");
+        SQLite::Statement& st = Cached(kInsert << 56, [&] {
+            std::string names, marks;
+            for (std::size_t i = 0; i < fields_.size(); ++i) {
+                names += (i ? ", " : "") + Quote(fields_[i].name);
+                marks += i ? ", ?" : "?";
+            }
+            return "INSERT INTO " + sqlName_ + " (" + names + ") VALUES (" + marks + ")";
+        });
         ResetGuard guard{st};
         for (std::size_t i = 0; i < values.size(); ++i) Bind(st, static_cast<int>(i) + 1, values[i]);
         st.exec();
@@ -697,9 +727,11 @@ void SqliteTable::Update(std::int64_t rowid, const std::vector<Value>& values) {
     try {
         int changed = 0;
         Write([&] {
-            std::string sets;
-            for (std::size_t i = 0; i < fields_.size(); ++i) sets += (i ? ", " : "") + Quote(fields_[i].name) + " = ?";
-            SQLite::Statement& st = Prepared("UPDATE " + sqlName_ + " SET " + sets + " WHERE " + rowidName_ + " = ?");
+            SQLite::Statement& st = Cached(kUpdate << 56, [&] {
+                std::string sets;
+                for (std::size_t i = 0; i < fields_.size(); ++i) sets += (i ? ", " : "") + Quote(fields_[i].name) + " = ?";
+                return "UPDATE " + sqlName_ + " SET " + sets + " WHERE " + rowidName_ + " = ?";
+            });
             ResetGuard guard{st};
             int p = 1;
             for (auto& v : values) Bind(st, p++, v);
@@ -720,7 +752,9 @@ bool SqliteTable::Delete(std::int64_t rowid) {
     int changed = 0;
     try {
         Write([&] {
-            SQLite::Statement& st = Prepared("DELETE FROM " + sqlName_ + " WHERE " + rowidName_ + " = ?");
+            SQLite::Statement& st = Cached(kDelete << 56, [&] {
+                return "DELETE FROM " + sqlName_ + " WHERE " + rowidName_ + " = ?";
+            });
             ResetGuard guard{st};
             st.bind(1, static_cast<std::int64_t>(rowid));
             changed = st.exec();

@@ -33,6 +33,9 @@ struct Layout {
     std::vector<Seek> seeks;
 };
 
+// Test names show the layout's name rather than its bytes.
+void PrintTo(const Layout& layout, std::ostream* os) { *os << layout.name; }
+
 std::string Label(const Row& r, int field) {
     const Value& v = r.values[field];
     return v.kind == Value::Kind::Integer ? std::to_string(v.integer) : v.text;
