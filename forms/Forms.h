@@ -13,10 +13,13 @@
 
 // MessageBoxA flags and results.
 enum : unsigned {
-    MB_OK = 0x0, MB_YESNO = 0x4, MB_ICONHAND = 0x10, MB_ICONQUESTION = 0x20,
-    MB_DEFBUTTON2 = 0x100, MB_TASKMODAL = 0x2000,
+    MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3, MB_YESNO = 0x4,
+    MB_RETRYCANCEL = 0x5, MB_ICONHAND = 0x10, MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20,
+    MB_ICONEXCLAMATION = 0x30, MB_ICONWARNING = 0x30, MB_ICONASTERISK = 0x40, MB_ICONINFORMATION = 0x40,
+    MB_DEFBUTTON1 = 0x0, MB_DEFBUTTON2 = 0x100, MB_DEFBUTTON3 = 0x200, MB_APPLMODAL = 0x0,
+    MB_SYSTEMMODAL = 0x1000, MB_TASKMODAL = 0x2000,
 };
-enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 
 class TForm;
 enum TNavigateBtn : int;
@@ -27,16 +30,31 @@ struct TMethodRef {
     std::variant<TNotifyEvent, TKeyEvent, TKeyPressEvent, TNavClickEvent> handler;
 };
 using TMethodTable = std::map<std::string, TMethodRef>;
+// A published component field: stores the component when its class fits.
+using TFieldTable = std::map<std::string, std::function<bool(TComponent*)>>;
 
 // Runs `body` so that no exception crosses the event loop: an escaping
 // exception is shown by the application (nothing for EAbort).
 void Guard(const std::function<void()>& body);
 
+// The text of the exception box: the message, with a "." added when it is not
+// empty and its last character comes after "." in the character table.
+std::string ExceptionBoxText(const std::string& message);
+// The text of the start-up error box for an exception that escaped the
+// building of the window: class, module, raise offset, message.
+std::string StartupErrorText(const std::exception& e);
+// The application title made from an executable's path: the file name before
+// its first period, every character after the first in lower case.
+std::string TitleFromPath(const std::string& executablePath);
+
 class TApplication : public TComponent {
 public:
+    // Makes the global Application; a QApplication must exist.
     TApplication();
-    ~TApplication() override;
+    ~TApplication() override;  // frees every form; clears Application
 
+    // Loads the toolkit's own translations for the system's language, so that
+    // its boxes speak it.
     void Initialize();
     // Creates the form: sets `reference` before any component exists, clears
     // it and rethrows when building fails.
@@ -52,14 +70,26 @@ public:
         }
         AddForm(reference);
     }
-    int Run();  // shows the main form, runs the loop; returns the exit status
+    // Shows the main form, runs the loop until Terminate or a close of the
+    // main form; then hides the forms. Returns the exit status, 0.
+    int Run();
+    // Ends the loop once the running handler has returned.
     void Terminate();
+    // Takes the whole application off the screen (the main form minimised).
     void Minimize();
     bool Terminated() const { return terminated_; }
+    // A modal box with the text and caption unchanged; flags and result as
+    // the MessageBoxA ones. Every other window takes no input meanwhile.
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
+    // Shows an exception that escaped a handler: nothing for EAbort, else the
+    // exception box.
     void HandleException(const std::exception& e);
     void ShowException(const Exception& e);
+    // The start-up error box ("Application Error", task-modal, no owner); its
+    // text also goes to the standard error stream.
+    void ShowStartupError(const std::exception& e);
     const std::string& Title() const { return title_; }
+    void SetTitle(std::string title) { title_ = std::move(title); }
     TForm* MainForm() const { return mainForm_; }
 
 private:
@@ -67,9 +97,15 @@ private:
     std::string title_;
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
+    bool translationsLoaded_ = false;
 };
 
 extern TApplication* Application;
+
+// The main program: makes the application object, initialises it, lets
+// `createForms` create the forms and runs; a failure while creating them shows
+// the start-up error box. Returns the exit status (0, or 1 after that box).
+int RunProgram(const std::function<void()>& createForms);
 
 class TForm : public QWidget, public TComponent {
     Q_OBJECT
@@ -80,4 +116,45 @@ public:
     // Reads the stored definition (a Qt resource path) into this form.
     void ReadDefinition(const QString& resourcePath);
     virtual const TMethodTable& PublishedMethods() const;
+    virtual const TFieldTable& PublishedFields() const;
+
+    // Reads one stored setting of the form itself.
+    virtual bool ReadProperty(const std::string& name, const QJsonValue& value);
+
+    // Shows the form; the first time it is placed by its Position first.
+    void Show();
+    // Where the form goes when first shown on a desktop of the given size.
+    static QPoint DesktopCenter(const QSize& desktop, const QSize& window);
+
+    // Presses the visible, enabled button whose accelerator is `letter`.
+    bool DialogChar(QChar letter);
+    // The windowed controls in TabOrder.
+    std::vector<TWinControl*> TabList() const;
+    // The windowed control that holds the focus, or null.
+    TWinControl* ActiveControl() const;
+
+    void setVisible(bool visible) override;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
+    // Brings the graphic controls under every windowed one, each kind in
+    // stored order.
+    void Restack();
+
+private:
+    friend class FormReader;
+    bool frameless_ = false;
+    bool desktopCenter_ = false;
+    bool placed_ = false;
 };
+
+template <class T>
+std::function<bool(TComponent*)> PublishedField(T*& field) {
+    return [&field](TComponent* component) {
+        T* typed = dynamic_cast<T*>(component);
+        if (!typed) return false;
+        field = typed;
+        return true;
+    };
+}

@@ -9,6 +9,20 @@
 
 #include "forms/Forms.h"
 
+// A stored definition that cannot be read: unknown class, property or
+// handler, a value of the wrong kind, a reference to no component.
+class EReadError : public Exception {
+public:
+    using Exception::Exception;
+    const char* ClassName() const override { return "EReadError"; }
+};
+
+class EClassNotFound : public EReadError {
+public:
+    using EReadError::EReadError;
+    const char* ClassName() const override { return "EClassNotFound"; }
+};
+
 class TReader {
 public:
     virtual ~TReader() = default;

@@ -1,0 +1,417 @@
+#include "forms/Forms.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTranslator>
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+TApplication* Application = nullptr;
+
+namespace {
+
+std::string ClassNameOf(const std::exception& e) {
+    if (auto* ours = dynamic_cast<const Exception*>(&e)) return ours->ClassName();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status),
+                                                std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(typeid(e).name());
+}
+
+std::string ExecutablePath() {
+    if (QCoreApplication::instance()) return QCoreApplication::applicationFilePath().toStdString();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().toStdString();
+}
+
+std::string BaseName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string ExceptionBoxText(const std::string& message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.'))
+        return message + ".";
+    return message;
+}
+
+std::string StartupErrorText(const std::exception& e) {
+    std::string module = BaseName(ExecutablePath());
+    std::uintptr_t offset = 0;
+    if (auto* ours = dynamic_cast<const Exception*>(&e)) {
+        Dl_info info{};
+        if (ours->RaiseAddress() && ::dladdr(ours->RaiseAddress(), &info) && info.dli_fname) {
+            module = BaseName(info.dli_fname);
+            offset = reinterpret_cast<std::uintptr_t>(ours->RaiseAddress()) -
+                     reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+        }
+    }
+    const std::string message = e.what();
+    const char* stop = !message.empty() && message.back() != '.' ? "." : "";
+    std::string text = Format("Exception %s in module %s at %08llX.\r\n%s%s\r\n", ClassNameOf(e).c_str(),
+                              module.c_str(), static_cast<unsigned long long>(offset & 0xFFFFFFFFull),
+                              message.c_str(), stop);
+    return Utf8Left(text, 1023);
+}
+
+std::string TitleFromPath(const std::string& executablePath) {
+    QString name = QString::fromStdString(BaseName(Utf8Left(executablePath, 255)));
+    const auto dot = name.indexOf('.');
+    if (dot >= 0) name.truncate(dot);
+    if (name.size() > 1) name = name.left(1) + QLocale::system().toLower(name.mid(1));
+    return name.toStdString();
+}
+
+void Guard(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        // A pressed button or a drag ends with the failure.
+        if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+        if (Application) {
+            try {
+                Application->HandleException(e);
+            } catch (...) {
+            }
+        } else {
+            std::fprintf(stderr, "%s\n", ExceptionBoxText(e.what()).c_str());
+        }
+    } catch (...) {
+        if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+        if (Application) {
+            try {
+                Application->ShowException(Exception("Unknown exception"));
+            } catch (...) {
+            }
+        }
+    }
+}
+
+TApplication::TApplication() : TComponent(nullptr) {
+    Application = this;
+    title_ = TitleFromPath(ExecutablePath());
+    QIcon icon;
+    for (const char* file : {":/resources/icon16.png", ":/resources/icon32.png"})
+        if (QFileInfo::exists(QString::fromLatin1(file))) icon.addFile(QString::fromLatin1(file));
+    if (!icon.isNull()) QApplication::setWindowIcon(icon);
+    // The main form's close ends the loop through Terminate, not the toolkit.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+TApplication::~TApplication() {
+    // The forms go with their components; a pending edit is dropped by them.
+    while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
+    mainForm_ = nullptr;
+    if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize() {
+    if (translationsLoaded_) return;
+    translationsLoaded_ = true;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+void TApplication::AddForm(TForm* form) {
+    if (!mainForm_) mainForm_ = form;
+}
+
+int TApplication::Run() {
+    if (mainForm_ && !terminated_) {
+        mainForm_->setWindowTitle(QString::fromStdString(title_));
+        mainForm_->Show();
+        if (!terminated_) QApplication::exec();
+    }
+    // Finishing: the windows leave the screen before they are freed.
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* form = dynamic_cast<TForm*>(Components(i))) form->hide();
+    return 0;
+}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    QCoreApplication::exit(0);
+}
+
+void TApplication::Minimize() {
+    if (!mainForm_ || mainForm_->isMinimized()) return;
+    mainForm_->showMinimized();
+}
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+    QPointer<QWidget> active = QApplication::activeWindow();
+    QWidget* owner = nullptr;
+    if (!(flags & MB_TASKMODAL) && mainForm_ && mainForm_->isVisible()) owner = mainForm_;
+    QMessageBox box(owner);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowTitle(QString::fromStdString(caption));
+    box.setText(QString::fromStdString(text));
+    box.setWindowModality(Qt::ApplicationModal);
+    switch (flags & 0xF0) {
+    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    struct Choice {
+        QMessageBox::StandardButton button;
+        int id;
+    };
+    std::vector<Choice> choices;
+    switch (flags & 0xF) {
+    case MB_OKCANCEL: choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    case MB_ABORTRETRYIGNORE:
+        choices = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+        break;
+    case MB_YESNOCANCEL:
+        choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+        break;
+    case MB_YESNO: choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
+    case MB_RETRYCANCEL: choices = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    default: choices = {{QMessageBox::Ok, IDOK}}; break;
+    }
+    std::vector<QAbstractButton*> buttons;
+    for (const auto& c : choices) buttons.push_back(box.addButton(c.button));
+    const std::size_t defaultIndex = std::min<std::size_t>((flags >> 8) & 0xF, choices.size() - 1);
+    if (auto* push = qobject_cast<QPushButton*>(buttons[defaultIndex])) box.setDefaultButton(push);
+    // Boxes without a Cancel or No answer only to their buttons, as before.
+    box.exec();
+    int result = 0;
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (box.clickedButton() == buttons[i]) result = choices[i].id;
+    if (active) active->activateWindow();
+    return result;
+}
+
+void TApplication::HandleException(const std::exception& e) {
+    if (dynamic_cast<const EAbort*>(&e)) return;
+    if (auto* ours = dynamic_cast<const Exception*>(&e)) {
+        ShowException(*ours);
+        return;
+    }
+    ShowException(Exception(e.what()));
+}
+
+void TApplication::ShowException(const Exception& e) {
+    MessageBox(ExceptionBoxText(e.Message()), title_, MB_OK | MB_ICONHAND);
+}
+
+void TApplication::ShowStartupError(const std::exception& e) {
+    const std::string text = StartupErrorText(e);
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+    MessageBox(text, "Application Error", MB_OK | MB_ICONHAND | MB_TASKMODAL);
+}
+
+int RunProgram(const std::function<void()>& createForms) {
+    TApplication application;
+    try {
+        application.Initialize();
+        createForms();
+        return application.Run();
+    } catch (const std::exception& e) {
+        application.ShowStartupError(e);
+    } catch (...) {
+        application.ShowStartupError(Exception("Unknown exception"));
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+
+TForm::TForm(TComponent* owner) : QWidget(nullptr, Qt::Window), TComponent(owner) {
+    setAttribute(Qt::WA_QuitOnClose, false);
+    // Alt+F4 is the system's close command also for a window without a frame;
+    // where no window manager gives it, the form gives it itself.
+    auto* close = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
+    close->setContext(Qt::WindowShortcut);
+    connect(close, &QShortcut::activated, this, [this] { this->close(); });
+}
+
+TForm::~TForm() {
+    // The components go first, while the form is still a whole widget.
+    while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
+}
+
+const TMethodTable& TForm::PublishedMethods() const {
+    static const TMethodTable none;
+    return none;
+}
+
+const TFieldTable& TForm::PublishedFields() const {
+    static const TFieldTable none;
+    return none;
+}
+
+bool TForm::ReadProperty(const std::string& name, const QJsonValue& value) {
+    if (name == "Left" || name == "Top") {
+        if (!value.isDouble()) return false;
+        if (name == "Left") move(value.toInt(), y());
+        else move(x(), value.toInt());
+        return true;
+    }
+    if (name == "ClientWidth" || name == "ClientHeight") {
+        if (!value.isDouble()) return false;
+        QSize s = size();
+        if (name == "ClientWidth") s.setWidth(value.toInt());
+        else s.setHeight(value.toInt());
+        // Nobody resizes the window: it has no frame to drag.
+        setFixedSize(s);
+        return true;
+    }
+    if (name == "BorderStyle") {
+        if (value.toString() == "bsNone") {
+            frameless_ = true;
+            setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+            return true;
+        }
+        return value.toString() == "bsSizeable";
+    }
+    if (name == "Color") {
+        QColor c;
+        if (!ReadColorValue(value, c)) return false;
+        QPalette p = palette();
+        p.setColor(QPalette::Window, c);
+        setPalette(p);
+        setAutoFillBackground(true);
+        return true;
+    }
+    if (name.rfind("Font.", 0) == 0) {
+        QFont f = font();
+        QPalette p = palette();
+        QColor c = p.color(QPalette::WindowText);
+        if (!ReadFontValue(name.substr(5), value, f, c)) return false;
+        setFont(f);
+        p.setColor(QPalette::WindowText, c);
+        setPalette(p);
+        return true;
+    }
+    if (name == "Position") {
+        const QString s = value.toString();
+        desktopCenter_ = s == "poDesktopCenter";
+        return desktopCenter_ || s == "poDesigned";
+    }
+    if (name == "Caption") {
+        if (!value.isString()) return false;
+        setWindowTitle(value.toString());
+        return true;
+    }
+    // Design-time measures of the layout; the window does not scale.
+    if (name == "PixelsPerInch" || name == "TextHeight") return value.isDouble();
+    return false;
+}
+
+QPoint TForm::DesktopCenter(const QSize& desktop, const QSize& window) {
+    // Integer halves round towards zero; a desktop smaller than the window
+    // puts it at the edge.
+    const int left = (desktop.width() - window.width()) / 2;
+    const int top = (desktop.height() - window.height()) / 2;
+    return QPoint(std::max(0, left), std::max(0, top));
+}
+
+void TForm::setVisible(bool visible) {
+    if (visible && !placed_) {
+        placed_ = true;
+        if (desktopCenter_) {
+            QScreen* screen = QGuiApplication::primaryScreen();
+            const QSize desktop = screen ? screen->virtualSize() : QSize(0, 0);
+            move(DesktopCenter(desktop, size()));
+        }
+    }
+    QWidget::setVisible(visible);
+}
+
+void TForm::Show() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void TForm::closeEvent(QCloseEvent* e) {
+    // No close handler: the close is agreed, and the main form's close ends
+    // the program.
+    e->accept();
+    if (Application && Application->MainForm() == this) Application->Terminate();
+}
+
+bool TForm::DialogChar(QChar letter) {
+    const QChar upper = letter.toUpper();
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* control = dynamic_cast<TControl*>(Components(i));
+        if (control && control->isVisible() && control->isEnabled() && control->DialogChar(upper)) return true;
+    }
+    return false;
+}
+
+std::vector<TWinControl*> TForm::TabList() const {
+    std::vector<TWinControl*> list;
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* w = dynamic_cast<TWinControl*>(Components(i))) list.push_back(w);
+    std::stable_sort(list.begin(), list.end(),
+                     [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
+    return list;
+}
+
+TWinControl* TForm::ActiveControl() const {
+    for (TWinControl* w : TabList())
+        if (w->Focused()) return w;
+    return nullptr;
+}
+
+bool TForm::focusNextPrevChild(bool next) {
+    const std::vector<TWinControl*> list = TabList();
+    if (list.empty()) return false;
+    TWinControl* current = ActiveControl();
+    const int n = static_cast<int>(list.size());
+    int start = -1;
+    for (int i = 0; i < n; ++i)
+        if (list[static_cast<std::size_t>(i)] == current) start = i;
+    if (start < 0) start = next ? -1 : n;
+    for (int step = 1; step <= n; ++step) {
+        int i = ((start + (next ? step : -step)) % n + n) % n;
+        TWinControl* candidate = list[static_cast<std::size_t>(i)];
+        if (candidate == current) break;
+        if (candidate->CanFocus() && candidate->TabStop()) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;  // the focus stays where it is, also with nothing to move to
+}
+
+void TForm::Restack() {
+    std::vector<TControl*> graphic, windowed;
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* control = dynamic_cast<TControl*>(Components(i));
+        if (!control) continue;
+        (dynamic_cast<TWinControl*>(control) ? windowed : graphic).push_back(control);
+    }
+    for (TControl* c : graphic) c->raise();
+    for (TControl* c : windowed) c->raise();
+}

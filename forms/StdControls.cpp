@@ -1,0 +1,422 @@
+#include "forms/StdControls.h"
+
+#include <QFocusEvent>
+#include <QJsonValue>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <qdrawutil.h>
+
+#include "forms/Streaming.h"
+
+namespace {
+
+constexpr int kGlyphGap = 4;  // between a record button's glyph and its caption
+
+bool ReadBool(const QJsonValue& value, bool& out) {
+    if (!value.isBool()) return false;
+    out = value.toBool();
+    return true;
+}
+
+// Settings the layout stores for the toolkit of its time that change nothing
+// here.
+bool IsInertSetting(const std::string& name) {
+    return name == "ParentShowHint" || name == "ShowHint" || name == "Ctl3D" || name == "ParentCtl3D";
+}
+
+}  // namespace
+
+QPixmap LoadStoredPicture(const QString& name) {
+    QPixmap picture(name);
+    if (picture.isNull()) throw EReadError(Format("Picture %s cannot be read", name.toStdString().c_str()));
+    return picture;
+}
+
+// --- TImage -------------------------------------------------------------
+
+TImage::TImage(TComponent* owner, QWidget* parent) : TGraphicControl(owner, parent) {}
+
+void TImage::SetPicture(const QPixmap& picture) {
+    picture_ = picture;
+    if (autoSize_ && !picture_.isNull()) resize(picture_.size());
+    update();
+}
+
+void TImage::SetAutoSize(bool on) {
+    autoSize_ = on;
+    if (autoSize_ && !picture_.isNull()) resize(picture_.size());
+}
+
+bool TImage::ReadProperty(const std::string& name, const QJsonValue& value) {
+    if (name == "Picture") {
+        if (!value.isString()) return false;
+        SetPicture(LoadStoredPicture(value.toString()));
+        return true;
+    }
+    if (name == "AutoSize") {
+        bool on = false;
+        if (!ReadBool(value, on)) return false;
+        SetAutoSize(on);
+        return true;
+    }
+    return TGraphicControl::ReadProperty(name, value);
+}
+
+void TImage::paintEvent(QPaintEvent*) {
+    if (picture_.isNull()) return;
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, picture_);  // own size, no stretching or centring
+}
+
+// --- TLabel -------------------------------------------------------------
+
+TLabel::TLabel(TComponent* owner, QWidget* parent) : TGraphicControl(owner, parent) {
+    fontColor_ = palette().color(QPalette::WindowText);
+}
+
+void TLabel::SetCaption(const std::string& caption) {
+    caption_ = caption;
+    AdjustSize();
+    update();
+}
+
+void TLabel::AdjustSize() {
+    if (!autoSize_) return;
+    const QFontMetrics metrics(font());
+    QString shown = QString::fromStdString(caption_);
+    shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    resize(metrics.horizontalAdvance(shown), metrics.height());
+}
+
+bool TLabel::ReadProperty(const std::string& name, const QJsonValue& value) {
+    if (name == "Caption") {
+        if (!value.isString()) return false;
+        SetCaption(value.toString().toStdString());
+        return true;
+    }
+    if (name == "Color") {
+        if (!ReadColorValue(value, color_)) return false;
+        colorSet_ = true;
+        return true;
+    }
+    if (name == "ParentColor" || name == "ParentFont") {
+        bool on = false;
+        return ReadBool(value, on);
+    }
+    if (name == "Transparent") {
+        bool on = false;
+        if (!ReadBool(value, on)) return false;
+        colorSet_ = colorSet_ && !on;
+        return true;
+    }
+    if (name == "AutoSize") {
+        if (!ReadBool(value, autoSize_)) return false;
+        AdjustSize();
+        return true;
+    }
+    if (name.rfind("Font.", 0) == 0) {
+        QFont f = font();
+        if (!ReadFontValue(name.substr(5), value, f, fontColor_)) return false;
+        setFont(f);
+        AdjustSize();
+        return true;
+    }
+    // Stored sizes come before the caption's own; the caption decides.
+    if (name == "Width" || name == "Height") {
+        if (!TGraphicControl::ReadProperty(name, value)) return false;
+        AdjustSize();
+        return true;
+    }
+    return TGraphicControl::ReadProperty(name, value);
+}
+
+void TLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (colorSet_) painter.fillRect(rect(), color_);
+    painter.setPen(fontColor_);
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic, QString::fromStdString(caption_));
+}
+
+// --- TEdit --------------------------------------------------------------
+
+TEdit::TEdit(TComponent* owner, QWidget* parent) : TWinControl(owner, parent), edit_(new QLineEdit(this)) {
+    setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(edit_);
+    color_ = edit_->palette().color(QPalette::Base);
+    connect(edit_, &QLineEdit::textChanged, this, [this] {
+        if (Loading() || !OnChange) return;
+        Guard([this] { OnChange(this); });
+    });
+}
+
+std::string TEdit::Text() const { return edit_->text().toStdString(); }
+
+void TEdit::SetText(const std::string& text) { edit_->setText(QString::fromStdString(text)); }
+
+void TEdit::resizeEvent(QResizeEvent* e) {
+    TWinControl::resizeEvent(e);
+    edit_->setGeometry(rect());
+}
+
+bool TEdit::ReadProperty(const std::string& name, const QJsonValue& value) {
+    if (name == "Text") {
+        if (!value.isString()) return false;
+        SetText(value.toString().toStdString());
+        return true;
+    }
+    if (name == "Color") {
+        if (!ReadColorValue(value, color_)) return false;
+        QPalette p = edit_->palette();
+        p.setColor(QPalette::Base, color_);
+        edit_->setPalette(p);
+        return true;
+    }
+    if (name == "MaxLength") {
+        if (!value.isDouble() || value.toInt() < 0) return false;
+        maxLength_ = value.toInt();
+        // 0 is no limit of the edit box's own.
+        edit_->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767);
+        return true;
+    }
+    if (IsInertSetting(name)) return true;
+    return TWinControl::ReadProperty(name, value);
+}
+
+bool TEdit::BindEvent(const std::string& event, const TMethodRef& method) {
+    if (event == "OnChange") {
+        const auto* handler = std::get_if<TNotifyEvent>(&method.handler);
+        if (!handler) return false;
+        OnChange = *handler;
+        return true;
+    }
+    return TWinControl::BindEvent(event, method);
+}
+
+// --- TButton ------------------------------------------------------------
+
+TButton::TButton(TComponent* owner, QWidget* parent) : TWinControl(owner, parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+}
+
+void TButton::SetCaption(const QString& caption) {
+    caption_ = caption;
+    if (shortcutId_) releaseShortcut(shortcutId_);
+    shortcutId_ = 0;
+    // Alt with the letter presses the button from anywhere in the window,
+    // while the button is shown and enabled.
+    const QKeySequence mnemonic = QKeySequence::mnemonic(caption_);
+    if (!mnemonic.isEmpty()) shortcutId_ = grabShortcut(mnemonic, Qt::WindowShortcut);
+    update();
+}
+
+bool TButton::ReadProperty(const std::string& name, const QJsonValue& value) {
+    if (name == "Caption") {
+        if (!value.isString()) return false;
+        SetCaption(value.toString());
+        return true;
+    }
+    if (IsInertSetting(name)) return true;
+    return TWinControl::ReadProperty(name, value);
+}
+
+bool TButton::DialogChar(QChar letter) {
+    if (Accelerator().isNull() || Accelerator() != letter.toUpper() || !isVisible() || !isEnabled()) return false;
+    Guard([this] { Click(); });
+    return true;
+}
+
+bool TButton::event(QEvent* e) {
+    if (e->type() == QEvent::Shortcut) {
+        if (isVisible() && isEnabled()) Guard([this] { Click(); });
+        return true;
+    }
+    return TWinControl::event(e);
+}
+
+void TButton::keyPressEvent(QKeyEvent* e) {
+    const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == 0;
+    if (plain && e->key() == Qt::Key_Space) {
+        if (!e->isAutoRepeat()) {
+            spaceDown_ = true;
+            update();
+        }
+        e->accept();
+        return;
+    }
+    if (plain && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+        e->accept();
+        Guard([this] { Click(); });
+        return;
+    }
+    TWinControl::keyPressEvent(e);
+}
+
+void TButton::keyReleaseEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Space && !e->isAutoRepeat() && spaceDown_) {
+        spaceDown_ = false;
+        update();
+        e->accept();
+        Guard([this] { Click(); });
+        return;
+    }
+    TWinControl::keyReleaseEvent(e);
+}
+
+void TButton::focusOutEvent(QFocusEvent* e) {
+    spaceDown_ = false;
+    TWinControl::focusOutEvent(e);
+}
+
+void TButton::PaintFace(QStylePainter& painter) {
+    QStyleOptionButton option;
+    option.initFrom(this);
+    option.state |= Down() ? QStyle::State_Sunken : QStyle::State_Raised;
+    painter.drawControl(QStyle::CE_PushButtonBevel, option);
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
+}
+
+void TButton::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    PaintFace(painter);
+    QRect r = rect();
+    if (Down()) r.translate(1, 1);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    painter.drawText(r, Qt::AlignCenter | Qt::TextShowMnemonic, caption_);
+}
+
+// --- TPngBitBtn -----------------------------------------------------------
+
+TPngBitBtn::TPngBitBtn(TComponent* owner, QWidget* parent) : TButton(owner, parent) {}
+
+void TPngBitBtn::SetPngImage(const QPixmap& glyph) {
+    glyph_ = glyph;
+    update();
+}
+
+QRect TPngBitBtn::GlyphRect() const {
+    const int line = fontMetrics().height();
+    const int block = glyph_.height() + kGlyphGap + line;
+    return QRect((width() - glyph_.width()) / 2, (height() - block) / 2, glyph_.width(), glyph_.height());
+}
+
+QRect TPngBitBtn::CaptionRect() const {
+    const QRect glyph = GlyphRect();
+    return QRect(0, glyph.bottom() + 1 + kGlyphGap, width(), fontMetrics().height());
+}
+
+bool TPngBitBtn::ReadProperty(const std::string& name, const QJsonValue& value) {
+    if (name == "PngImage") {
+        if (!value.isString()) return false;
+        SetPngImage(LoadStoredPicture(value.toString()));
+        return true;
+    }
+    if (name == "Layout") return value.toString() == "blGlyphTop";
+    return TButton::ReadProperty(name, value);
+}
+
+void TPngBitBtn::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    PaintFace(painter);
+    const QPoint shift = Down() ? QPoint(1, 1) : QPoint(0, 0);
+    painter.drawPixmap(GlyphRect().topLeft() + shift, glyph_);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    painter.drawText(CaptionRect().translated(shift), Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic,
+                     Caption());
+}
+
+// --- TPngSpeedButton --------------------------------------------------------
+
+TPngSpeedButton::TPngSpeedButton(TComponent* owner, QWidget* parent) : TGraphicControl(owner, parent) {}
+
+QRect TPngSpeedButton::GlyphRect() const {
+    const int top = margin_ >= 0 ? margin_ : (height() - glyph_.height()) / 2;
+    return QRect((width() - glyph_.width()) / 2, top, glyph_.width(), glyph_.height());
+}
+
+bool TPngSpeedButton::ReadProperty(const std::string& name, const QJsonValue& value) {
+    if (name == "PngImage") {
+        if (!value.isString()) return false;
+        glyph_ = LoadStoredPicture(value.toString());
+        return true;
+    }
+    if (name == "Flat") return ReadBool(value, flat_);
+    if (name == "Layout") return value.toString() == "blGlyphTop";
+    if (name == "Margin") {
+        if (!value.isDouble()) return false;
+        margin_ = value.toInt();
+        return true;
+    }
+    if (IsInertSetting(name)) return true;
+    return TGraphicControl::ReadProperty(name, value);
+}
+
+void TPngSpeedButton::enterEvent(QEnterEvent* e) {
+    hovered_ = true;
+    update();
+    TGraphicControl::enterEvent(e);
+}
+
+void TPngSpeedButton::leaveEvent(QEvent* e) {
+    hovered_ = false;
+    update();
+    TGraphicControl::leaveEvent(e);
+}
+
+void TPngSpeedButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const bool down = MouseHeldInside();
+    if (!flat_ || hovered_ || down)
+        qDrawShadePanel(&painter, rect(), palette(), down, 1);
+    // The glyph's lowest rows fall outside a button shorter than it.
+    painter.drawPixmap(GlyphRect().topLeft() + (down ? QPoint(1, 1) : QPoint(0, 0)), glyph_);
+}
+
+// --- registration -----------------------------------------------------------
+
+namespace {
+
+template <class T>
+void RegisterControl(const char* name) {
+    RegisterComponentClass(TComponentClass{
+        name,
+        [](TComponent* owner, QWidget* parent) -> TComponent* { return new T(owner, parent); },
+        [](TComponent* c, const std::string& property, const QJsonValue& value, TReader&) {
+            return static_cast<T*>(c)->ReadProperty(property, value);
+        },
+        [](TComponent* c, const std::string& event, const TMethodRef& method) {
+            return static_cast<T*>(c)->BindEvent(event, method);
+        },
+    });
+}
+
+}  // namespace
+
+void RegisterStandardClasses() {
+    RegisterControl<TImage>("TImage");
+    RegisterControl<TLabel>("TLabel");
+    RegisterControl<TEdit>("TEdit");
+    RegisterControl<TButton>("TButton");
+    RegisterControl<TPngBitBtn>("TPngBitBtn");
+    RegisterControl<TPngSpeedButton>("TPngSpeedButton");
+    RegisterComponentClass(TComponentClass{
+        "TXPManifest",
+        [](TComponent* owner, QWidget*) -> TComponent* { return new TXPManifest(owner); },
+        // Its place on the design surface means nothing at run time.
+        [](TComponent*, const std::string& property, const QJsonValue& value, TReader&) {
+            return (property == "Left" || property == "Top") && value.isDouble();
+        },
+        [](TComponent*, const std::string&, const TMethodRef&) { return false; },
+    });
+}

@@ -1,0 +1,174 @@
+// The window's standard controls: pictures, labels, the edit box, push
+// buttons, the picture buttons and the manifest component.
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+#include <string>
+
+#include "forms/Controls.h"
+
+class QLineEdit;
+
+// A picture drawn at its own size from the top-left corner. Without a
+// picture it draws nothing but still takes the press across its rectangle.
+class TImage : public TGraphicControl {
+    Q_OBJECT
+public:
+    TImage(TComponent* owner, QWidget* parent);
+
+    const QPixmap& Picture() const { return picture_; }
+    void SetPicture(const QPixmap& picture);
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool on);
+
+    bool ReadProperty(const std::string& name, const QJsonValue& value) override;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QPixmap picture_;
+    bool autoSize_ = false;
+};
+
+// A line of text on its own colour; its size follows the caption.
+class TLabel : public TGraphicControl {
+    Q_OBJECT
+public:
+    TLabel(TComponent* owner, QWidget* parent);
+
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(const std::string& caption);
+    QColor Color() const { return color_; }
+    bool Transparent() const { return !colorSet_; }
+
+    bool ReadProperty(const std::string& name, const QJsonValue& value) override;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void AdjustSize();
+    std::string caption_;
+    QColor color_;
+    QColor fontColor_;
+    bool colorSet_ = false;
+    bool autoSize_ = true;
+};
+
+// A one-line edit box; OnChange follows every change of its text.
+class TEdit : public TWinControl {
+    Q_OBJECT
+public:
+    TEdit(TComponent* owner, QWidget* parent);
+
+    std::string Text() const;
+    void SetText(const std::string& text);
+    QColor Color() const { return color_; }
+    int MaxLength() const { return maxLength_; }
+    QLineEdit* EditWidget() const { return edit_; }
+
+    TNotifyEvent OnChange;
+
+    bool ReadProperty(const std::string& name, const QJsonValue& value) override;
+    bool BindEvent(const std::string& event, const TMethodRef& method) override;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    QLineEdit* edit_;
+    QColor color_;
+    int maxLength_ = 0;
+};
+
+// A push button with a caption whose "&" marks its accelerator letter.
+class TButton : public TWinControl {
+    Q_OBJECT
+public:
+    TButton(TComponent* owner, QWidget* parent);
+
+    const QString& Caption() const { return caption_; }
+    void SetCaption(const QString& caption);
+    QChar Accelerator() const { return AcceleratorOf(caption_); }
+    // Drawn held down: by the mouse inside it, or by the space bar.
+    bool Down() const { return MouseHeldInside() || spaceDown_; }
+
+    bool ReadProperty(const std::string& name, const QJsonValue& value) override;
+    bool DialogChar(QChar letter) override;
+    bool TakesTypedCharacters() const override { return false; }
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    // Draws the face and frame of the system's push button.
+    void PaintFace(class QStylePainter& painter);
+
+private:
+    QString caption_;
+    int shortcutId_ = 0;
+    bool spaceDown_ = false;
+};
+
+// A push button with a PNG glyph above its caption: glyph, a 4-pixel gap and
+// the caption's line form one block centred in the button.
+class TPngBitBtn : public TButton {
+    Q_OBJECT
+public:
+    TPngBitBtn(TComponent* owner, QWidget* parent);
+
+    const QPixmap& PngImage() const { return glyph_; }
+    void SetPngImage(const QPixmap& glyph);
+    // Where the glyph and the caption's line are drawn while the button is up.
+    QRect GlyphRect() const;
+    QRect CaptionRect() const;
+
+    bool ReadProperty(const std::string& name, const QJsonValue& value) override;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QPixmap glyph_;
+};
+
+// A flat picture button: no focus, a frame only while the mouse is over it or
+// it is held down; the glyph touches the top edge, centred across.
+class TPngSpeedButton : public TGraphicControl {
+    Q_OBJECT
+public:
+    TPngSpeedButton(TComponent* owner, QWidget* parent);
+
+    const QPixmap& PngImage() const { return glyph_; }
+    bool Flat() const { return flat_; }
+    bool Hovered() const { return hovered_; }
+    QRect GlyphRect() const;
+
+    bool ReadProperty(const std::string& name, const QJsonValue& value) override;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void enterEvent(QEnterEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+
+private:
+    QPixmap glyph_;
+    bool flat_ = false;
+    bool hovered_ = false;
+    int margin_ = -1;
+};
+
+// The component that brought in the visual-styles manifest; the toolkit's
+// own style is always on here, so it does nothing.
+class TXPManifest : public TComponent {
+public:
+    using TComponent::TComponent;
+};
+
+// A picture from the program's resources, by its stored name; fails when it
+// cannot be read.
+QPixmap LoadStoredPicture(const QString& name);
