@@ -322,7 +322,11 @@ SqliteTable::SqliteTable(const std::string& folder, const std::string& tableName
         db_ = std::make_unique<SQLite::Database>(
             fileName_, readOnly_ ? SQLite::OPEN_READONLY : SQLite::OPEN_READWRITE, 2000);
         if (!readOnly_ && sqlite3_db_readonly(db_->getHandle(), "main") == 1) readOnly_ = true;
-        db_->exec("PRAGMA synchronous=FULL");
+        // FULL syncs the journal and the table; EXTRA adds the sync of the
+        // folder after the journal is deleted, which is the commit itself in
+        // the default rollback journal: without it a power cut just after a
+        // post could bring the journal back and undo the post.
+        db_->exec("PRAGMA synchronous=EXTRA");
 
         std::vector<std::string> tables;
         {

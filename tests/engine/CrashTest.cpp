@@ -41,6 +41,7 @@ TEST(Crash, KilledPosterLosesNoAcknowledgedPost) {
     folder.MakeLetterTable("A.db");
     std::mt19937 random(20261221);
     std::vector<int> acked;  // per round, how many posts were acknowledged
+    int tornWrites = 0;      // kills that left a journal behind
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(12);
     for (int round = 0; round < 40 && std::chrono::steady_clock::now() < deadline; ++round) {
         int pipe[2];
@@ -57,6 +58,7 @@ TEST(Crash, KilledPosterLosesNoAcknowledgedPost) {
         int status = 0;
         ::waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the poster stopped by itself: " << WEXITSTATUS(status);
+        if (std::filesystem::exists(folder.File("A.db-journal"))) ++tornWrites;
         int last = -1, n;
         while (::read(pipe[0], &n, sizeof n) == sizeof n) last = n;
         ::close(pipe[0]);
@@ -78,6 +80,9 @@ TEST(Crash, KilledPosterLosesNoAcknowledgedPost) {
         }
     }
     EXPECT_GT(total, 0) << "no post was acknowledged before any kill";
+    // Some kills must have hit a write in progress, or the test proved little.
+    EXPECT_GT(tornWrites, 0);
+    std::printf("%zu kills, %d during a write, %d posts acknowledged\n", acked.size(), tornWrites, total);
     // The table takes posts again, and the next write clears any journal
     // that a kill during its creation left behind.
     t->Insert({T("after"), N(), N(), N(), N()});

@@ -59,9 +59,13 @@ TEST_F(Writes, PostedRecordsAreInTheFileAtOnce) {
     EXPECT_TRUE(table_->Delete(rowid));
     EXPECT_FALSE(table_->Delete(rowid));
     EXPECT_EQ(folder_.Rows("A.db").size(), 2u);
-    // No transaction stays open: another connection can write right away.
+    // No transaction stays open after a write or a read: another connection
+    // can take the whole file right away.
+    table_->SeekNearest(T("A"), 1);
+    table_->After(table_->First(1)[0], 1);
+    table_->Last(1);
     SQLite::Database other(folder_.File("A.db"), SQLite::OPEN_READWRITE);
-    other.exec("PRAGMA busy_timeout=0; INSERT INTO contatos (\"Nome\") VALUES ('Zé')");
+    other.exec("PRAGMA busy_timeout=0; BEGIN EXCLUSIVE; INSERT INTO contatos (\"Nome\") VALUES ('Zé'); COMMIT");
 }
 
 TEST_F(Writes, RefusalsNameTheFileAndTheField) {

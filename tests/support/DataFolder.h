@@ -45,7 +45,8 @@ public:
         std::error_code ec;
         // Permissions a test took away must not keep the folder from going.
         ::chmod(path_.c_str(), 0777);
-        for (auto& entry : std::filesystem::directory_iterator(path_, ec)) ::chmod(entry.path().c_str(), 0666);
+        for (auto& entry : std::filesystem::directory_iterator(path_, ec))
+            ::chmod(entry.path().c_str(), entry.is_directory() ? 0777 : 0666);
         std::filesystem::remove_all(root_, ec);
     }
     DataFolder(const DataFolder&) = delete;
