@@ -23,29 +23,6 @@ constexpr int kIndicatorWidth = 11;  // the indicator column
 constexpr int kVerticalMax = 4;      // thumb positions: top, middle, bottom
 constexpr int kResizeZone = 3;       // pixels either side of a title border
 
-QColor ColorFromJson(const QJsonValue& v) {
-    if (v.isDouble()) {  // a stored colour value: 0x00BBGGRR
-        const auto c = static_cast<unsigned>(v.toInteger());
-        return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-    }
-    if (v.isArray()) {
-        const QJsonArray a = v.toArray();
-        return QColor(a.at(0).toInt(), a.at(1).toInt(), a.at(2).toInt());
-    }
-    if (v.isObject()) {
-        const QJsonObject o = v.toObject();
-        return QColor(o.value("r").toInt(), o.value("g").toInt(), o.value("b").toInt());
-    }
-    const QString s = v.toString();
-    if (s.startsWith('$')) {
-        const unsigned c = s.mid(1).toUInt(nullptr, 16);
-        return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-    }
-    if (s == "clWindow") return QApplication::palette().color(QPalette::Base);
-    if (s == "clBtnFace") return QApplication::palette().color(QPalette::Button);
-    return QColor(s);
-}
-
 TDBGridOptions OptionsFromJson(const QJsonValue& v) {
     TDBGridOptions set = 0;
     static const std::pair<const char*, TDBGridOption> names[] = {
@@ -448,13 +425,18 @@ void TDBGrid::LoadEditorText() {
     TField* f = ColumnField(col_);
     QString t;
     if (f && ds->ActiveRow() >= 0) t = QString::fromStdString(ds->RowText(ds->ActiveRow(), f->Index()));
+    // Text fields take at most their size. (Setting the limit resets the
+    // text's selection, so only when it differs, and before the text.)
+    const int limit = f && f->DataType() == ftString && f->Size() > 0 ? f->Size() : 32767;
+    if (editor_->maxLength() != limit) {
+        editor_->setMaxLength(limit);
+        editor_->selectAll();
+    }
+    editor_->setReadOnly(!CanEditField(col_));
     if (t != editor_->text()) {
         editor_->setText(t);
         editor_->selectAll();
     }
-    editor_->setReadOnly(!CanEditField(col_));
-    if (f && f->DataType() == ftString && f->Size() > 0) editor_->setMaxLength(f->Size());
-    else editor_->setMaxLength(32767);
 }
 
 void TDBGrid::ShowEditor() {
@@ -476,9 +458,10 @@ void TDBGrid::HideEditor() {
     if (!editorShown_) return;
     editorShown_ = false;
     editor_->SetPending(false);
-    const bool hadFocus = editor_->hasFocus();
+    // The focus comes back to the grid first: hiding a focused widget would
+    // pass the focus on as a Tab does.
+    if (editor_->hasFocus()) setFocus(Qt::OtherFocusReason);
     editor_->hide();
-    if (hadFocus) setFocus(Qt::OtherFocusReason);
     update();
 }
 
@@ -675,6 +658,16 @@ bool TDBGrid::GridKey(QKeyEvent* e, bool editorKey) {
 }
 
 bool TDBGrid::event(QEvent* e) {
+    if (e->type() == QEvent::FontChange) {
+        // Rows are as tall as the font; an unstored title font follows it.
+        rowHeight_ = QFontMetrics(font()).height() + 4;
+        if (!titleFontSet_) titleFont_ = font();
+        titleHeight_ = QFontMetrics(titleFont_).height() + 4;
+        if (Active()) BuildColumns();
+        UpdateScrollBars();
+        Guard([&] { UpdateBufferCount(); });
+        update();
+    }
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
@@ -687,11 +680,9 @@ bool TDBGrid::event(QEvent* e) {
 }
 
 bool TDBGrid::focusNextPrevChild(bool next) {
-    // Tab moves between cells; it never takes the focus out of the grid.
-    if (Active() && (options_ & dgTabs)) {
-        Guard([&] { TabKey(!next); });
-        return true;
-    }
+    // Tab and Shift+Tab are taken as keys (event()); inside the grid nothing
+    // else passes the focus on.
+    if (Active() && (options_ & dgTabs)) return true;
     return TWinControl::focusNextPrevChild(next);
 }
 
@@ -1017,28 +1008,32 @@ void TDBGrid::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------- stored properties
 
 bool TDBGrid::ReadProperty(const std::string& name, const QJsonValue& value) {
-    if (name == "Color") { SetColor(ColorFromJson(value)); return true; }
-    if (name == "Options") { SetOptions(OptionsFromJson(value)); return true; }
-    if (name == "TitleFont" && value.isObject()) {
-        const QJsonObject o = value.toObject();
-        QFont f = font();
-        if (o.contains("Name")) f.setFamily(o.value("Name").toString());
-        if (o.contains("Height")) f.setPixelSize(std::abs(o.value("Height").toInt()));
-        SetTitleFont(f);
+    if (name == "Color") {
+        QColor c;
+        if (!ReadColorValue(value, c)) return false;
+        SetColor(c);
         return true;
     }
-    if (name == "TitleFont.Height") {
+    if (name == "Options") {
+        SetOptions(OptionsFromJson(value));
+        return true;
+    }
+    if (name.rfind("TitleFont.", 0) == 0) {
         QFont f = titleFont_;
-        f.setPixelSize(std::abs(value.toInt()));
+        QColor c;
+        if (!ReadFontValue(name.substr(10), value, f, c)) return false;
+        titleFontSet_ = true;
         SetTitleFont(f);
         return true;
     }
-    // The title font follows the window's font on this platform, as the
-    // stored one is the same; its name, charset, colour and style are accepted.
-    if (name.rfind("TitleFont", 0) == 0 || name.rfind("Font", 0) == 0) return true;
-    if (name == "ParentFont" || name == "ParentColor" || name == "Columns" || name == "ReadOnly" ||
-        name == "Ctl3D" || name == "ParentCtl3D" || name == "BorderStyle" || name == "DefaultDrawing")
+    if (name.rfind("Font.", 0) == 0) {
+        QFont f = font();
+        QColor c;
+        if (!ReadFontValue(name.substr(5), value, f, c)) return false;
+        setFont(f);
         return true;
+    }
+    if (name == "ParentFont" || name == "ParentColor") return value.isBool();
     return TWinControl::ReadProperty(name, value);
 }
 

@@ -177,6 +177,7 @@ private:
     int rowHeight_ = 18;
     int titleHeight_ = 18;
     bool editorShown_ = false;
+    bool titleFontSet_ = false;  // stored; else it follows the grid's font
     bool inFocusLeave_ = false;
     // Dragging a title: resizing a column or moving it.
     enum class Drag { None, Resize, Move } drag_ = Drag::None;

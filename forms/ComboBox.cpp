@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QJsonArray>
-#include <QJsonObject>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
@@ -78,31 +77,6 @@ bool CharOf(const QKeyEvent* e, QChar& c) {
 bool IsModifierKey(int k) {
     return k == Qt::Key_Shift || k == Qt::Key_Control || k == Qt::Key_Alt || k == Qt::Key_AltGr ||
            k == Qt::Key_Meta;
-}
-
-QColor ColorFromJson(const QJsonValue& v) {
-    if (v.isDouble()) {  // a stored colour value: 0x00BBGGRR
-        const auto c = static_cast<unsigned>(v.toInteger());
-        return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-    }
-    if (v.isArray()) {
-        const QJsonArray a = v.toArray();
-        return QColor(a.at(0).toInt(), a.at(1).toInt(), a.at(2).toInt());
-    }
-    if (v.isObject()) {
-        const auto o = v.toObject();
-        return QColor(o.value("r").toInt(), o.value("g").toInt(), o.value("b").toInt());
-    }
-    QString s = v.toString();
-    if (s.startsWith('$')) {
-        const unsigned c = s.mid(1).toUInt(nullptr, 16);
-        return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-    }
-    if (s == "clWindow") return QApplication::palette().color(QPalette::Base);
-    if (s == "clBtnFace") return QApplication::palette().color(QPalette::Button);
-    if (s == "clBlack") return Qt::black;
-    if (s == "clWhite") return Qt::white;
-    return QColor(s);  // "#F4F4F4"
 }
 
 }  // namespace
@@ -575,7 +549,12 @@ bool TComboBox::ReadProperty(const std::string& name, const QJsonValue& value) {
     if (name == "MaxLength") { SetMaxLength(value.toInt()); return true; }
     if (name == "DropDownCount") { SetDropDownCount(value.toInt()); return true; }
     if (name == "AutoComplete") { SetAutoComplete(value.toBool()); return true; }
-    if (name == "Color") { SetColor(ColorFromJson(value)); return true; }
+    if (name == "Color") {
+        QColor c;
+        if (!ReadColorValue(value, c)) return false;
+        SetColor(c);
+        return true;
+    }
     if (name == "Text") { SetText(value.toString().toStdString()); return true; }
     if (name == "ItemIndex") { SetItemIndex(value.toInt()); return true; }
     // Accepted and without effect here: the style is the drop-down edit, and
@@ -583,7 +562,13 @@ bool TComboBox::ReadProperty(const std::string& name, const QJsonValue& value) {
     if (name == "Style" || name == "ItemHeight" || name == "AutoDropDown" || name == "AutoCloseUp" ||
         name == "ParentColor" || name == "ParentFont" || name == "Ctl3D" || name == "ParentCtl3D")
         return true;
-    if (name.rfind("Font", 0) == 0) return true;
+    if (name.rfind("Font.", 0) == 0) {
+        QFont f = font();
+        QColor c;
+        if (!ReadFontValue(name.substr(5), value, f, c)) return false;
+        setFont(f);
+        return true;
+    }
     return TWinControl::ReadProperty(name, value);
 }
 

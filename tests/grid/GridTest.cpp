@@ -1,0 +1,266 @@
+// The grid on the real window: its columns, its keys, the in-place editor
+// and when typed text reaches the table file.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+
+#include <QScrollBar>
+
+#include "forms/StdControls.h"
+#include "tests/grid/WindowFixture.h"
+
+namespace {
+
+class Grid : public WindowFixture {
+protected:
+    void MakeTables(testsupport::DataFolder& f) override {
+        f.MakeLetterTable("B.db", {{"Bia", "11"}, {"Bruno", "22"}, {"Bento", "33"}});
+        f.MakeLetterTable("E.db");
+        f.MakeTable("K.db",
+                    "CREATE TABLE k (\"Codigo\" INTEGER PRIMARY KEY, \"Apelido muito comprido\" VARCHAR(2), "
+                    "\"Nota\" VARCHAR(30))",
+                    {{testsupport::I(7), testsupport::T("ok"), testsupport::T("sete")}});
+    }
+    // Focus in the grid on the cell of the current record in `column`.
+    void FocusCell(int column) {
+        ClickCell(std::max(0, Table()->ActiveRow()), column);
+        ASSERT_TRUE(Grid()->hasFocus() || Grid()->isAncestorOf(QApplication::focusWidget()));
+        ASSERT_EQ(Grid()->SelectedIndex(), column);
+    }
+    std::string Current(int column) const { return Grid()->CellText(Table()->ActiveRow(), column); }
+};
+
+TEST_F(Grid, ColumnsFollowTheOpenTable) {
+    ToWorkingScreen("B");
+    const QFontMetrics cell(Grid()->font());
+    const QFontMetrics title(Grid()->TitleFont());
+    const int zero = cell.horizontalAdvance('0');
+    ASSERT_EQ(Grid()->ColumnCount(), 5);
+    const std::vector<std::string> letterTitles{"Nome", "Tel. Residencial", "Tel. Celular", "E-mail", "OBS"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Grid()->ColumnTitle(i), letterTitles[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(Grid()->Columns(0).width, 40 * zero + 4);  // VARCHAR(40)
+    // The letter table's columns are wider than the grid: a horizontal bar.
+    EXPECT_TRUE(Grid()->HorizontalBar()->isVisible());
+
+    EXPECT_TRUE(ChooseWithMouse("K").empty());
+    ASSERT_EQ(Grid()->ColumnCount(), 3);
+    EXPECT_EQ(Grid()->ColumnTitle(0), "Codigo");
+    EXPECT_EQ(Grid()->ColumnTitle(1), "Apelido muito comprido");
+    EXPECT_EQ(Grid()->ColumnTitle(2), "Nota");
+    // A narrow field under a long title is as wide as its title.
+    EXPECT_EQ(Grid()->Columns(1).width, title.horizontalAdvance("Apelido muito comprido") + 4);
+    EXPECT_EQ(Grid()->CellText(0, 0), "7");
+    EXPECT_EQ(Grid()->CellText(0, 2), "sete");
+    EXPECT_FALSE(Grid()->HorizontalBar()->isVisible());
+}
+
+TEST_F(Grid, TypingIntoAnEmptyGridMakesARecord) {
+    ToWorkingScreen("E");
+    EXPECT_EQ(Table()->WindowCount(), 0);
+    FocusCell(0);
+    Type("eva");
+    EXPECT_EQ(Table()->State(), dsInsert);
+    EXPECT_TRUE(Grid()->EditorMode());
+    EXPECT_EQ(Grid()->Editor()->text(), "eva");
+    EXPECT_TRUE(Stored("E.db").empty());
+    Key(Qt::Key_Up);  // leaves the row: posted
+    EXPECT_EQ(Table()->State(), dsBrowse);
+    EXPECT_EQ(Stored("E.db"), std::vector<std::string>{"eva"});
+}
+
+TEST_F(Grid, DownOnTheLastRowAppendsOnce) {
+    ToWorkingScreen("B");
+    FocusCell(0);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    ASSERT_EQ(Current(0), "Bruno");
+    EXPECT_EQ(Grid()->VerticalBar()->sliderPosition(), (Grid()->VerticalBar()->maximum() + 1) / 2);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Table()->State(), dsInsert);
+    EXPECT_EQ(Table()->WindowCount(), 4);
+    EXPECT_EQ(Table()->ActiveRow(), 3);
+    EXPECT_EQ(Grid()->VerticalBar()->sliderPosition(), Grid()->VerticalBar()->maximum());
+    Key(Qt::Key_Down);  // nothing at all
+    EXPECT_EQ(Table()->State(), dsInsert);
+    EXPECT_EQ(Table()->WindowCount(), 4);
+    Key(Qt::Key_Up);  // the blank row goes
+    EXPECT_EQ(Table()->State(), dsBrowse);
+    EXPECT_EQ(Table()->WindowCount(), 3);
+    EXPECT_EQ(Current(0), "Bruno");
+    EXPECT_EQ(Stored("B.db").size(), 3u);
+    Key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(Current(0), "Bento");
+    EXPECT_EQ(Grid()->VerticalBar()->sliderPosition(), 0);
+}
+
+TEST_F(Grid, EscapeRestoresTheCellThenCancels) {
+    ToWorkingScreen("B");
+    FocusCell(1);
+    Type("99");
+    EXPECT_EQ(Table()->State(), dsEdit);
+    EXPECT_EQ(Grid()->Editor()->text(), "99");
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(Grid()->EditorMode());
+    EXPECT_EQ(Table()->State(), dsEdit);
+    EXPECT_EQ(Current(1), "33");
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(Table()->State(), dsBrowse);
+    EXPECT_EQ(Current(1), "33");
+}
+
+TEST_F(Grid, TypedTextReachesTheFileOnlyWhenTheRowIsLeft) {
+    ToWorkingScreen("B");
+    FocusCell(1);
+    Type("4");
+    Key(Qt::Key_Tab);  // to the next column: written into the record only
+    EXPECT_EQ(Grid()->SelectedIndex(), 2);
+    EXPECT_EQ(Table()->State(), dsEdit);
+    EXPECT_EQ(Current(1), "4");
+    EXPECT_EQ(Stored("B.db", 1), (std::vector<std::string>{"33", "11", "22"}));
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Table()->State(), dsBrowse);
+    EXPECT_EQ(Stored("B.db", 1), (std::vector<std::string>{"4", "11", "22"}));
+}
+
+TEST_F(Grid, EnterWritesAndF2Opens) {
+    ToWorkingScreen("B");
+    FocusCell(2);
+    Type("7");
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(Grid()->EditorMode());
+    EXPECT_EQ(Current(2), "7");
+    EXPECT_TRUE(Table()->Modified());
+    Key(Qt::Key_F2);
+    EXPECT_TRUE(Grid()->EditorMode());
+    EXPECT_EQ(Grid()->Editor()->text(), "7");
+    Key(Qt::Key_End);
+    Type("8");
+    EXPECT_EQ(Grid()->Editor()->text(), "78");
+}
+
+TEST_F(Grid, TextFieldsTakeAtMostTheirSize) {
+    ToWorkingScreen("K");
+    FocusCell(1);
+    Type("abcd");
+    EXPECT_EQ(Grid()->Editor()->text(), "ab");
+}
+
+TEST_F(Grid, CtrlDeleteAsksAndOnlyOkDeletes) {
+    ToWorkingScreen("B");
+    FocusCell(0);
+    Key(Qt::Key_Down);
+    auto boxes = KeyAnswered(Qt::Key_Delete, Qt::ControlModifier, {"Cancel"});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Confirm");
+    EXPECT_EQ(boxes[0].text, "Delete record?");
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Question);
+    EXPECT_EQ(boxes[0].buttons, (std::vector<std::string>{"OK", "Cancel"}));
+    EXPECT_EQ(boxes[0].defaultButton, "OK");
+    EXPECT_EQ(boxes[0].escapeButton, "Cancel");
+    EXPECT_EQ(Stored("B.db").size(), 3u);
+    boxes = KeyAnswered(Qt::Key_Delete, Qt::ControlModifier, {""});  // closed with Esc
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Stored("B.db").size(), 3u);
+    boxes = KeyAnswered(Qt::Key_Delete, Qt::ControlModifier, {"OK"});
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Stored("B.db"), (std::vector<std::string>{"Bento", "Bruno"}));
+    EXPECT_EQ(Current(0), "Bruno");
+}
+
+TEST_F(Grid, DuplicateKeyShowsTheEngineErrorAndKeepsTheRowPending) {
+    ToWorkingScreen("B");
+    FocusCell(0);
+    Key(Qt::Key_Down);  // Bia
+    Type("bento");
+    const auto boxes = KeyAnswered(Qt::Key_Down, {}, {"OK"});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text, "");
+    EXPECT_EQ(Table()->State(), dsEdit);
+    EXPECT_EQ(Current(0), "bento");
+    EXPECT_EQ(Stored("B.db"), (std::vector<std::string>{"Bento", "Bia", "Bruno"}));
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(Table()->State(), dsBrowse);
+    EXPECT_EQ(Current(0), "Bia");
+}
+
+TEST_F(Grid, LeavingTheGridDropsAnUntouchedRowAndKeepsATypedOne) {
+    ToWorkingScreen("B");
+    FocusCell(0);
+    Key(Qt::Key_Insert);
+    ASSERT_EQ(Table()->State(), dsInsert);
+    Form1->Edit1->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(Table()->State(), dsBrowse);
+    EXPECT_EQ(Table()->WindowCount(), 3);
+
+    FocusCell(1);
+    Type("5");
+    Form1->Edit1->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(Table()->State(), dsEdit);
+    EXPECT_TRUE(Table()->Modified());
+    EXPECT_EQ(Current(1), "5");
+    EXPECT_EQ(Stored("B.db", 1), (std::vector<std::string>{"33", "11", "22"}));
+}
+
+// An immutable table file is one that the engine can only read, also for root.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const std::string& path) : path_(path) {
+        ::chmod(path.c_str(), 0444);
+        if (::access(path.c_str(), W_OK) == 0) immutable_ = SetImmutable(true);
+    }
+    ~ReadOnlyFile() {
+        if (immutable_) SetImmutable(false);
+        ::chmod(path_.c_str(), 0666);
+    }
+    bool ReadOnly() const { return ::access(path_.c_str(), W_OK) != 0; }
+
+private:
+    bool SetImmutable(bool on) {
+        const int fd = ::open(path_.c_str(), O_RDONLY);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return ok;
+    }
+    std::string path_;
+    bool immutable_ = false;
+};
+
+TEST_F(Grid, ReadOnlyTableRefusesEveryChange) {
+    ReadOnlyFile file(Folder().File("B.db"));
+    if (!file.ReadOnly()) GTEST_SKIP() << "cannot make a file read-only here";
+    ToWorkingScreen("B");
+    ASSERT_FALSE(Table()->CanModify());
+    FocusCell(0);
+    Type("x");
+    Key(Qt::Key_F2);
+    Type("y");
+    EXPECT_EQ(Table()->State(), dsBrowse);
+    EXPECT_EQ(Current(0), "Bento");
+    Key(Qt::Key_Escape);
+    Key(Qt::Key_Insert);
+    EXPECT_EQ(Table()->State(), dsBrowse);
+    Key(Qt::Key_End, Qt::ControlModifier);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Table()->State(), dsBrowse);
+    EXPECT_EQ(Table()->WindowCount(), 3);
+    EXPECT_TRUE(KeyAnswered(Qt::Key_Delete, Qt::ControlModifier, {"OK"}).empty());
+    EXPECT_EQ(Stored("B.db").size(), 3u);
+}
+
+TEST_F(Grid, ClosedTableShowsNoRowsAndIgnoresKeys) {
+    ToWorkingScreen("B");
+    EXPECT_EQ(ChooseWithMouse("Q", {"OK"}).size(), 1u);  // no such table: closed
+    ASSERT_FALSE(Table()->Active());
+    EXPECT_EQ(Grid()->ColumnCount(), 0);
+    Grid()->setFocus();
+    Key(Qt::Key_Down);
+    Type("z");
+    Key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_FALSE(Table()->Active());
+}
+
+}  // namespace
