@@ -82,8 +82,13 @@ public:
     void Button1Click(TObject* Sender);
 
 protected:
-    // The published handlers by name, for the form reader.
+    // The published handlers and component fields by name, for the form reader.
     const TMethodTable& PublishedMethods() const override;
+    const TFieldTable& PublishedFields() const override;
+
+private:
+    TMethodTable methods_;
+    TFieldTable fields_;
 };
 
 extern TForm1* Form1;
