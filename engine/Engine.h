@@ -75,7 +75,8 @@ struct Row {
 class Table {
 public:
     // Opens `tableName` (a plain file name) in `folder`. Falls back to
-    // read-only when the file cannot be written. Throws EDBEngineError.
+    // read-only when the file or its folder cannot be written. Throws
+    // EDBEngineError naming the file.
     static std::unique_ptr<Table> Open(const std::string& folder, const std::string& tableName);
     virtual ~Table();
 
@@ -86,6 +87,8 @@ public:
     virtual const std::string& FileName() const = 0;  // full path, for messages
 
     // Keyset navigation; each returns at most `limit` rows, in index order.
+    // `from` is a row this table returned: its key values and rowid place it,
+    // also when it has been deleted since.
     virtual std::vector<Row> First(int limit) = 0;
     virtual std::vector<Row> Last(int limit) = 0;                            // the last rows
     virtual std::vector<Row> After(const Row& from, int limit) = 0;          // strictly after `from`
