@@ -236,7 +236,6 @@ struct ResetGuard {
     SQLite::Statement& st;
     ~ResetGuard() {
         st.tryReset();
-        try { st.clearBindings(); } catch (...) {}
     }
 };
 
@@ -525,6 +524,7 @@ void SqliteTable::RunStage(const Stage& stage, const Row* from, const Value* key
 
 std::vector<Row> SqliteTable::First(int limit) {
     std::vector<Row> out;
+    out.reserve(static_cast<std::size_t>(std::clamp(limit, 0, 256)));
     try {
         RunStage(Stage{}, nullptr, nullptr, limit, out);
     } catch (const SQLite::Exception& e) {
@@ -535,6 +535,7 @@ std::vector<Row> SqliteTable::First(int limit) {
 
 std::vector<Row> SqliteTable::Last(int limit) {
     std::vector<Row> out;
+    out.reserve(static_cast<std::size_t>(std::clamp(limit, 0, 256)));
     try {
         Stage s;
         s.backward = true;
@@ -555,6 +556,7 @@ std::vector<Row> SqliteTable::Last(int limit) {
 // null, so they get parts of their own.
 std::vector<Row> SqliteTable::Walk(const Row& from, int limit, bool backward, bool inclusive) {
     std::vector<Row> out;
+    out.reserve(static_cast<std::size_t>(std::clamp(limit, 0, 256)));
     if (from.values.size() != fields_.size() && !key_.empty())
         throw EDBEngineError("Row does not match the table's fields.", {TableLine()});
     try {
@@ -616,6 +618,7 @@ std::vector<Row> SqliteTable::SeekNearest(const Value& firstKey, int limit) {
     if (keyFields_.empty()) Fail("Table has no primary index.");
     if (firstKey.IsNull()) return First(limit);
     std::vector<Row> out;
+    out.reserve(static_cast<std::size_t>(std::clamp(limit, 0, 256)));
     try {
         Stage s;
         if (rowidKey_) {
