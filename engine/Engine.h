@@ -113,7 +113,7 @@ public:
     // it; it throws when another program (or another Table object) holds the
     // lock, when the record is gone, and on a read-only table.
     virtual Row Lock(std::int64_t rowid) = 0;
-    virtual void Unlock(std::int64_t rowid) = 0;
+    virtual void Unlock(std::int64_t rowid) = 0;  // never throws
     virtual bool HoldsLock(std::int64_t rowid) const = 0;
 
     // The SQL of the statements prepared so far, so that their query plans
