@@ -1,6 +1,7 @@
 // The printer layer on its own: font heights, real jobs to PDF read back,
 // the one-open-job rule, the set-up dialog answered as a person would.
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QImage>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -193,8 +194,7 @@ void AnswerPrintDialog(bool ok, const QString& orientation = {}) {
                 auto* choice = w->isVisible() && w != dialog ? w->findChild<QRadioButton*>(orientation) : nullptr;
                 if (!choice) continue;
                 choice->click();
-                for (auto* b : w->findChildren<QPushButton*>())
-                    if (b->text() == "OK") b->click();
+                if (auto* buttons = w->findChild<QDialogButtonBox*>()) buttons->button(QDialogButtonBox::Ok)->click();
             }
             QTimer::singleShot(0, finish);
         });

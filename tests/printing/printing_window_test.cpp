@@ -1,0 +1,371 @@
+// The print button on the real window, built from its stored layout over real
+// letter tables in a temporary data folder; every job goes to a PDF file that
+// is read back, and the drawing calls are recorded for exact positions.
+#include <QFontMetrics>
+#include <QImage>
+#include <QListWidget>
+#include <QPrinter>
+#include <QTest>
+#include <filesystem>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "ModalAnswers.h"
+#include "PdfReadBack.h"
+#include "forms/ComboBox.h"
+#include "forms/Forms.h"
+#include "forms/StdControls.h"
+#include "data/DB.h"
+#include "printers/Printers.h"
+#include "printing/Printing.h"
+#include "tests/support/DataFolder.h"
+#include "uni1/Unit1.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+const char* const kHeads[] = {"Nome", "Tel. Residencial", "Tel. Celular", "E-mail", "OBS"};
+
+Rows Contacts(int count, const std::string& prefix = "Contato") {
+    Rows rows;
+    for (int i = 1; i <= count; ++i) {
+        char n[8];
+        std::snprintf(n, sizeof n, "%03d", i);
+        rows.push_back({prefix + " " + n, "3333-0" + std::string(n), "9999-0" + std::string(n),
+                        "c" + std::string(n) + "@exemplo.com.br", "nota " + std::string(n)});
+    }
+    return rows;
+}
+
+// The real window over a temporary data folder, driven by mouse and keys.
+class PrintButton : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(out.isValid());
+        folder = std::make_unique<testsupport::DataFolder>();
+        folder->MakeLetterTable("A.db");
+        previousDir = std::filesystem::current_path();
+        std::filesystem::current_path(folder->Root());
+        // A fresh application object per case, as each run of the program has.
+        new TApplication();
+        Application->Initialize();
+        Application->CreateForm(Form1);
+        ASSERT_NE(Form1, nullptr);
+        Form1->Show();
+        QApplication::processEvents();
+        // The intro screen's close spot leads to the letter choice.
+        QWidget* spot = Form1->childAt(QPoint(551 + 14, 29 + 8));
+        QTest::mouseClick(spot ? spot : Form1, Qt::LeftButton, {},
+                          spot ? spot->mapFrom(Form1, QPoint(565, 37)) : QPoint(565, 37));
+        ASSERT_TRUE(Form1->ComboBox1->isVisible());
+        SetPrinter(std::make_unique<TPrinter>());
+        UsePdf("job.pdf", 72);
+        Printer()->SetTrace([this](const TPrintCall& call) { calls.push_back(call); });
+    }
+    void TearDown() override {
+        SetPrinter(nullptr);
+        delete Application;  // and the window with it
+        Form1 = nullptr;
+        QApplication::processEvents();
+        std::filesystem::current_path(previousDir);
+        folder.reset();
+    }
+
+    // Drops the letter box's list with its button and clicks the letter.
+    static void ChooseLetter(const QString& letter) {
+        TComboBox* box = Form1->ComboBox1;
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->ButtonRect().center());
+        QListWidget* list = box->ListWidget();
+        ASSERT_TRUE(list->isVisible());
+        const auto found = list->findItems(letter, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found[0]).center());
+        QApplication::processEvents();
+    }
+    static void ClickPrintButton() {
+        ASSERT_TRUE(Form1->Button1->isVisible());
+        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    }
+
+    void UsePdf(const QString& name, int dpi) {
+        pdfFile = out.filePath(name);
+        Printer()->PrintToFile(pdfFile, dpi);
+    }
+
+    // Clicks the print button and answers Yes and the print dialog.
+    ModalAnswers PrintNow(bool ok = true, const QString& orientation = {}) {
+        calls.clear();
+        ModalAnswers answers;
+        answers.Yes().Print(ok, orientation);
+        answers.Run([] { ClickPrintButton(); });
+        EXPECT_TRUE(answers.AllAnswered());
+        EXPECT_TRUE(answers.Surprises().empty()) << answers.Surprises().front();
+        return answers;
+    }
+
+    std::vector<TPrintCall> Texts(int page = 0) const {
+        std::vector<TPrintCall> texts;
+        int current = 1;
+        for (const TPrintCall& c : calls) {
+            if (c.kind == TPrintCall::NewPage) ++current;
+            if (c.kind == TPrintCall::TextOut && (page == 0 || page == current)) texts.push_back(c);
+        }
+        return texts;
+    }
+    int CountOf(TPrintCall::Kind kind) const {
+        return static_cast<int>(std::count_if(calls.begin(), calls.end(), [kind](auto& c) { return c.kind == kind; }));
+    }
+    // Full rows on a page: the smallest n >= 1 with 20 + (n + 2)L > height - margin.
+    static int RowsPerPage(int pageHeight, int advance, int margin) {
+        int n = 1;
+        while (!(20 + (n + 2) * advance > pageHeight - margin)) ++n;
+        return n;
+    }
+
+    std::unique_ptr<testsupport::DataFolder> folder;
+    std::filesystem::path previousDir;
+    QTemporaryDir out;
+    QString pdfFile;
+    std::vector<TPrintCall> calls;
+};
+
+TEST_F(PrintButton, NoPrintsNothingAndAnEmptyTableGivesOneEmptyPage) {
+    ChooseLetter("A");
+    ModalAnswers no;
+    no.No();
+    no.Run([] { ClickPrintButton(); });
+    ASSERT_EQ(no.Boxes().size(), 1u);
+    EXPECT_EQ(no.Boxes()[0].caption, "Confirme");
+    EXPECT_EQ(no.Boxes()[0].text, "Deseja realmente imprimir?");
+    EXPECT_EQ(no.Boxes()[0].icon, QMessageBox::Question);
+    EXPECT_EQ(no.Boxes()[0].defaultRole, QMessageBox::NoRole);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(QFile::exists(pdfFile));
+
+    PrintNow();
+    EXPECT_EQ(pdf::Pages(pdfFile), 1);
+    EXPECT_TRUE(pdf::Lines(pdfFile, 1).isEmpty());
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_TRUE(Form1->Table1->Eof());
+}
+
+// The worked case and another resolution: the layout follows the printer's
+// resolution and the font's metrics, the fixed offsets are device pixels.
+TEST_F(PrintButton, RowsStandAtTheAdvanceOfTheFontAtThePrintersResolution) {
+    folder->MakeLetterTable("B.db", Contacts(2));
+    ChooseLetter("B");
+    struct Case { int dpi, height; int y[4]; } cases[] = {
+        {600, -83, {20, 108, 196, 284}},
+        {300, -42, {20, 67, 114, 161}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        UsePdf(QString("res%1.pdf").arg(c.dpi), c.dpi);
+        PrintNow();
+        const auto texts = Texts();
+        ASSERT_EQ(texts.size(), 1u + 5 * 3);
+        for (const auto& t : texts) EXPECT_EQ(t.fontHeight, c.height);
+        EXPECT_EQ(texts[0].text, "Quarvelo - Letra B");
+        EXPECT_EQ(texts[0].x, 0);
+        EXPECT_EQ(texts[0].y, c.y[0]);
+        const int w = (texts[2].x - 20) / 30;  // the width of "a" in the print font
+        EXPECT_GT(w, -c.height / 3);
+        EXPECT_LT(w, -c.height / 2);
+        const int xs[] = {20, 20 + 30 * w, 20 + 50 * w, 20 + 70 * w, 20 + 100 * w};
+        for (int line = 0; line < 3; ++line)
+            for (int col = 0; col < 5; ++col) {
+                const auto& t = texts[1 + line * 5 + col];
+                EXPECT_EQ(t.x, xs[col]) << line << "," << col;
+                EXPECT_EQ(t.y, c.y[line + 1]) << line << "," << col;
+                if (line == 0) EXPECT_EQ(t.text, kHeads[col]);
+            }
+        EXPECT_EQ(texts[6].text, "Contato 001");
+        EXPECT_EQ(texts[15].text, "nota 002");
+        EXPECT_EQ(pdf::Pages(pdfFile), 1);
+        const QStringList lines = pdf::Lines(pdfFile, 1);
+        ASSERT_EQ(lines.size(), 4);
+        EXPECT_EQ(lines[0].trimmed(), "Quarvelo - Letra B");
+        EXPECT_TRUE(lines[1].contains(QRegularExpression("Nome +Tel. Residencial +Tel. Celular +E-mail +OBS")));
+        EXPECT_TRUE(lines[2].contains(
+            QRegularExpression("Contato 001 +3333-0001 +9999-0001 +c001@exemplo.com.br +nota 001")));
+        // Left on the last record with the end-of-data flag set.
+        EXPECT_TRUE(Form1->Table1->Eof());
+        EXPECT_EQ(Form1->Table1->FieldByName("Nome")->AsString(), "Contato 002");
+    }
+}
+
+TEST_F(PrintButton, PagesBreakAfterTheRowThatPassesTheMarginWithTitleAndHeadsOnEach) {
+    const int height = Printer()->PageHeight();
+    const int n = RowsPerPage(height, 15, 175);  // 72 dpi: the font is 10 pixels high
+    folder->MakeLetterTable("C.db", Contacts(n));
+    folder->MakeLetterTable("D.db", Contacts(2 * n + 3));
+
+    // A whole page of rows: the break still follows, leaving an empty page.
+    ChooseLetter("C");
+    PrintNow();
+    EXPECT_EQ(pdf::Pages(pdfFile), 2);
+    EXPECT_EQ(Texts(1).size(), 1u + 5 * (n + 1));
+    EXPECT_TRUE(Texts(2).empty());
+    EXPECT_TRUE(pdf::Lines(pdfFile, 2).isEmpty());
+
+    ChooseLetter("D");
+    UsePdf("d.pdf", 72);
+    PrintNow();
+    ASSERT_EQ(pdf::Pages(pdfFile), 3);
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        const auto texts = Texts(page);
+        const int rows = page < 3 ? n : 3;
+        ASSERT_EQ(texts.size(), 1u + 5 * (rows + 1));
+        EXPECT_EQ(texts[0].text, "Quarvelo - Letra D");
+        EXPECT_EQ(texts[0].y, 20);
+        EXPECT_EQ(texts[1].text, "Nome");
+        EXPECT_EQ(texts[1].y, 35);
+        // The last row of a full page stands at a y that passed the test.
+        EXPECT_LE(texts.back().y, height - 175);
+        const QStringList lines = pdf::Lines(pdfFile, page);
+        ASSERT_EQ(lines.size(), rows + 2);
+        EXPECT_EQ(lines[0].trimmed(), "Quarvelo - Letra D");
+        EXPECT_TRUE(lines[1].trimmed().startsWith("Nome"));
+    }
+    EXPECT_EQ(Texts(3)[6].text, "Contato " + QString::asprintf("%03d", 2 * n + 1).toStdString());
+    EXPECT_TRUE(Form1->Table1->Eof());
+}
+
+TEST_F(PrintButton, LandscapeChosenInTheDialogWidensTheMarginForThisAndLaterJobs) {
+    folder->MakeLetterTable("E.db", Contacts(60));
+    ChooseLetter("E");
+    PrintNow(true, "landscape");
+    EXPECT_EQ(Printer()->Orientation(), poLandscape);
+    const int height = Printer()->PageHeight();
+    const int n = RowsPerPage(height, 15, 297);
+    EXPECT_LT(n, RowsPerPage(height, 15, 175));  // the wider margin does tell
+    ASSERT_EQ(CountOf(TPrintCall::NewPage), 60 / n);
+    EXPECT_EQ(Texts(1).size(), 1u + 5 * (n + 1));
+
+    // The next print, OK without a change: still landscape.
+    UsePdf("again.pdf", 72);
+    PrintNow();
+    EXPECT_EQ(Texts(1).size(), 1u + 5 * (n + 1));
+    const QStringList size = pdf::Info(pdfFile, "Page size").split(' ');
+    ASSERT_GE(size.size(), 3);
+    EXPECT_GT(size[0].toDouble(), size[2].toDouble());
+
+    // Cancel keeps what was in force.
+    UsePdf("cancel.pdf", 72);
+    PrintNow(false, "portrait");
+    EXPECT_EQ(Printer()->Orientation(), poLandscape);
+    EXPECT_EQ(Texts(1).size(), 1u + 5 * (n + 1));
+    EXPECT_EQ(pdf::Pages(pdfFile), pdf::Pages(out.filePath("again.pdf")));
+}
+
+TEST_F(PrintButton, ALongValueRunsOnUnderTheNextColumnUncut) {
+    const std::string longName = "Maria Aparecida dos Santos Figueiredo e Albuquerque";
+    const std::string longNote = std::string("observação ") + std::string(120, 'x');
+    folder->MakeLetterTable("F.db", {{longName, "3333-0000", "9999-0000", "m@exemplo.com.br", longNote}});
+    ChooseLetter("F");
+    UsePdf("long.pdf", 300);
+    PrintNow();
+    const auto texts = Texts();
+    ASSERT_EQ(texts.size(), 11u);
+    EXPECT_EQ(texts[6].text, longName);  // whole, at x = 20
+    EXPECT_EQ(texts[6].x, 20);
+    EXPECT_EQ(texts[7].text, "3333-0000");  // drawn after it, over its middle
+    EXPECT_EQ(texts[10].text, longNote);    // on to the edge of the printable area
+
+    // On paper: the telephone's white box hides the name beneath it, and the
+    // name's tail shows again between the telephone and the next column.
+    const int w = (texts[7].x - 20) / 30;
+    const QFontMetrics metrics(Printer()->Canvas()->Font().ToQFont(), &Printer()->Device());
+    const int telEnd = texts[7].x + metrics.horizontalAdvance("3333-0000");
+    const int nameEnd = 20 + metrics.horizontalAdvance(QString::fromStdString(longName));
+    ASSERT_GT(nameEnd, telEnd + 40) << "the case needs a name that runs past the telephone";
+    const QPoint origin = Printer()->Device().pageRect(QPrinter::DevicePixel).toRect().topLeft();
+    ASSERT_EQ(pdf::Run("pdftoppm", {"-r", "300", "-png", "-f", "1", "-singlefile", pdfFile, out.filePath("long")}), "");
+    const QImage page(out.filePath("long.png"));
+    ASSERT_FALSE(page.isNull());
+    auto inkBetween = [&](int x0, int x1) {
+        for (int y = texts[7].y; y < texts[7].y + metrics.ascent() + metrics.descent(); ++y)
+            for (int x = x0; x < x1; ++x)
+                if (qGray(page.pixel(origin.x() + x, origin.y() + y)) < 128) return true;
+        return false;
+    };
+    EXPECT_TRUE(inkBetween(telEnd + 8, std::min(nameEnd, 20 + 50 * w) - 2));
+    EXPECT_TRUE(pdf::Lines(pdfFile, 1).value(4).contains("observação xxxx"));
+}
+
+TEST_F(PrintButton, AMissingFieldFailsAfterTheLeftColumnsOfTheFirstRowAndEndsTheJob) {
+    folder->MakeTable("G.db",
+                      "CREATE TABLE contatos (\"Nome\" VARCHAR(40) PRIMARY KEY, \"Tel. Residencial\" VARCHAR(20), "
+                      "\"Tel. Celular\" VARCHAR(20), \"OBS\" VARCHAR(255))",
+                      {{testsupport::T("Gustavo"), testsupport::T("3333-1111"), testsupport::T("9999-1111"),
+                        testsupport::T("nota")},
+                       {testsupport::T("Gisele"), testsupport::T("3333-2222"), testsupport::T("9999-2222"),
+                        testsupport::T("nota")}});
+    ChooseLetter("G");
+    calls.clear();
+    ModalAnswers answers;
+    answers.Yes().Print(true).Ok();
+    answers.Run([] { ClickPrintButton(); });
+    ASSERT_EQ(answers.Boxes().size(), 2u);
+    EXPECT_EQ(answers.Boxes()[1].text, "Table1: Field 'E-mail' not found.");
+    EXPECT_FALSE(Printer()->Printing());
+    EXPECT_EQ(CountOf(TPrintCall::EndDoc), 1);
+    const auto texts = Texts();
+    ASSERT_EQ(texts.size(), 1u + 5 + 3);
+    EXPECT_EQ(texts.back().text, "9999-2222");  // Gisele sorts first
+    EXPECT_EQ(texts[6].text, "Gisele");
+    EXPECT_EQ(pdf::Pages(pdfFile), 1);
+    EXPECT_TRUE(pdf::Text(pdfFile).contains("Gisele"));
+    EXPECT_FALSE(Form1->Table1->Eof());  // the walk stopped on the first record
+
+    // The printer is free again.
+    ChooseLetter("A");
+    UsePdf("after.pdf", 72);
+    PrintNow();
+    EXPECT_EQ(pdf::Pages(pdfFile), 1);
+}
+
+TEST_F(PrintButton, AClosedTableFailsWithAnEmptyPagePrinted) {
+    ChooseLetter("A");  // the working screen comes with the first table that opens
+    ModalAnswers openFails;
+    openFails.Ok();
+    openFails.Run([] { ChooseLetter("Q"); });  // no such table file
+    ASSERT_EQ(openFails.Boxes().size(), 1u);
+    ASSERT_FALSE(Form1->Table1->Active());
+
+    calls.clear();
+    ModalAnswers answers;
+    answers.Yes().Print(true).Ok();
+    answers.Run([] { ClickPrintButton(); });
+    ASSERT_EQ(answers.Boxes().size(), 2u);
+    EXPECT_EQ(answers.Boxes()[1].text, "Table1: Cannot perform this operation on a closed dataset.");
+    EXPECT_FALSE(Printer()->Printing());
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_EQ(pdf::Pages(pdfFile), 1);
+}
+
+TEST_F(PrintButton, TheTitleNamesTheOpenTablesLetterAfterAKeyResetTheBoxToA) {
+    folder->MakeLetterTable("M.db", Contacts(1, "Marcos"));
+    ChooseLetter("M");
+    QTest::keyClick(Form1->ComboBox1->EditWidget(), Qt::Key_Right);
+    ASSERT_EQ(Form1->ComboBox1->Text(), "A");
+    ASSERT_EQ(Form1->Table1->TableName(), "M.db");
+    PrintNow();
+    const auto texts = Texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0].text, "Quarvelo - Letra M");
+    EXPECT_EQ(texts[6].text, "Marcos 001");
+    EXPECT_EQ(pdf::Lines(pdfFile, 1).value(0).trimmed(), "Quarvelo - Letra M");
+}
+
+TEST(OpenLetter, IsTheTableNameWithoutItsExtension) {
+    EXPECT_EQ(OpenLetter("M.db"), "M");
+    EXPECT_EQ(OpenLetter("m.DB"), "m");
+    EXPECT_EQ(OpenLetter(".db"), "");
+    EXPECT_EQ(OpenLetter("X"), "X");
+}
+
+}  // namespace
