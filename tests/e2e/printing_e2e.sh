@@ -24,6 +24,7 @@ ppd=$(ls /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd /usr/share/ppd/cups-pdf/*.ppd 
 [ -n "$ppd" ] || skip "the PDF printer's driver file is missing"
 
 work=$(mktemp -d /tmp/quarvelo-print-e2e.XXXXXX)
+chmod 755 "$work"   # the print filters run as another user
 pids=()
 new_pdfs=()
 cleanup() {
@@ -148,7 +149,8 @@ for _ in $(seq 150); do
     sleep 0.2
 done
 [ -n "$pdf" ] || fail "no PDF arrived in $out; jobs: $(lpstat -W all -o 2>&1)"
-sleep 1   # the file is complete when the job is
+# The file is complete once the job has left the queue.
+for _ in $(seq 50); do [ -z "$(lpstat -o 2>/dev/null)" ] && break; sleep 0.2; done
 pages=$(pdfinfo "$pdf" 2>/dev/null | sed -n 's/^Pages:[[:space:]]*//p')
 [ "$pages" = 2 ] || fail "the printed list has ${pages:-no} pages, not 2 ($pdf)"
 echo "PASS: $records contacts printed on the default printer in $pages pages"
