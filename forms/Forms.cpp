@@ -138,14 +138,24 @@ void TApplication::Initialize() {
 }
 
 void TApplication::AddForm(TForm* form) {
-    if (!mainForm_) mainForm_ = form;
+    if (mainForm_) return;
+    mainForm_ = form;
+    // The title stands on the task bar beside the icon.
+    mainForm_->setWindowTitle(QString::fromStdString(title_));
+}
+
+void TApplication::RemoveForm(TForm* form) {
+    if (mainForm_ == form) mainForm_ = nullptr;
 }
 
 int TApplication::Run() {
     if (mainForm_ && !terminated_) {
-        mainForm_->setWindowTitle(QString::fromStdString(title_));
         mainForm_->Show();
-        if (!terminated_) QApplication::exec();
+        if (!terminated_) {
+            running_ = true;
+            QApplication::exec();
+            running_ = false;
+        }
     }
     // Finishing: the windows leave the screen before they are freed.
     for (int i = 0; i < ComponentCount(); ++i)
@@ -155,7 +165,9 @@ int TApplication::Run() {
 
 void TApplication::Terminate() {
     terminated_ = true;
-    QCoreApplication::exit(0);
+    // The loop ends once the running handler has returned; before the loop
+    // runs, the flag alone keeps it from starting.
+    if (running_) QCoreApplication::exit(0);
 }
 
 void TApplication::Minimize() {
@@ -255,6 +267,7 @@ TForm::TForm(TComponent* owner) : QWidget(nullptr, Qt::Window), TComponent(owner
 }
 
 TForm::~TForm() {
+    if (Application) Application->RemoveForm(this);
     // The components go first, while the form is still a whole widget.
     while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
 }

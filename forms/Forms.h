@@ -93,10 +93,13 @@ public:
     TForm* MainForm() const { return mainForm_; }
 
 private:
+    friend class TForm;
     void AddForm(TForm* form);
+    void RemoveForm(TForm* form);
     std::string title_;
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
+    bool running_ = false;
     bool translationsLoaded_ = false;
 };
 

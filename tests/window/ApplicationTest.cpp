@@ -1,0 +1,228 @@
+// The application object: the exception box, the silent abort, the title,
+// the start-up error box and the failures of reading a stored definition.
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "Fixture.h"
+#include "forms/StdControls.h"
+#include "forms/Streaming.h"
+
+TEST(ExceptionBox, FullStopFollowsTheLastCharacter) {
+    struct Case {
+        const char* message;
+        const char* shown;
+    } cases[] = {
+        {"Table is busy.", "Table is busy."},
+        {"Key violation", "Key violation."},
+        {"Field 'X' not found:", "Field 'X' not found:."},
+        {"Por quê?", "Por quê?."},
+        {"Erro 42", "Erro 42."},
+        {"", ""},
+        {"ends in a blank ", "ends in a blank "},
+        {"two lines\n", "two lines\n"},
+        {"Wow!", "Wow!"},
+        {"a, b,", "a, b,"},
+        {"range 1-", "range 1-"},
+        {"(closed)", "(closed)"},
+        {"não", "não."},
+        {"café", "café."},  // a letter outside ASCII comes after "."
+    };
+    for (const auto& c : cases) EXPECT_EQ(ExceptionBoxText(c.message), c.shown) << '"' << c.message << '"';
+}
+
+TEST(ApplicationTitle, FromTheExecutablesFileName) {
+    struct Case {
+        const char* path;
+        const char* title;
+    } cases[] = {
+        {"/usr/local/bin/Quarvelo", "Quarvelo"},
+        {"/opt/QUARVELO", "Quarvelo"},
+        {"/opt/quarvelo.bin", "quarvelo"},
+        {"/a.b/Agenda.de.contatos", "Agenda"},
+        {"Quarvelo", "Quarvelo"},
+        {"/x/ÉDITO", "Édito"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TitleFromPath(c.path), c.title) << c.path;
+}
+
+TEST_F(WindowTest, ExceptionInAHandlerShowsItsMessageAndGoesOn) {
+    int reached = 0;
+    Form1->Image5->OnClick = [&](TObject*) {
+        ++reached;
+        throw Exception("Table does not exist");
+    };
+    auto boxes = ClickAnswered(kBothCloseSpots, {QMessageBox::Ok});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Table does not exist.");
+    EXPECT_EQ(boxes[0].caption, Application->Title());
+    EXPECT_NE(boxes[0].caption, "Confirme");
+    EXPECT_NE(boxes[0].caption, "Application Error");
+    EXPECT_EQ(boxes[0].buttons, (std::vector<std::string>{"OK"}));
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    // The window goes on: the next click reaches the handler again.
+    EXPECT_EQ(ClickAnswered(kBothCloseSpots, {QMessageBox::Ok}).size(), 1u);
+    EXPECT_EQ(reached, 2);
+
+    // Rich-text look-alikes are shown as they are.
+    Form1->Image5->OnClick = [](TObject*) { throw Exception("<b>x</b> & y"); };
+    boxes = ClickAnswered(kBothCloseSpots, {QMessageBox::Ok});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "<b>x</b> & y.");
+}
+
+TEST_F(WindowTest, AbortShowsNothingAndTheNextClickWorks) {
+    int reached = 0;
+    Form1->Image5->OnClick = [&](TObject*) {
+        ++reached;
+        Abort();
+    };
+    EXPECT_TRUE(ClickAnswered(kBothCloseSpots).empty());
+    EXPECT_TRUE(ClickAnswered(kBothCloseSpots).empty());
+    EXPECT_EQ(reached, 2);
+    // A foreign exception is shown by its text too, never lost.
+    Form1->Image5->OnClick = [](TObject*) { throw std::runtime_error("disk full"); };
+    auto boxes = ClickAnswered(kBothCloseSpots, {QMessageBox::Ok});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "disk full.");
+}
+
+namespace {
+
+// Runs the main program's steps in `dir`, answering the boxes; returns the
+// exit status and the boxes seen.
+std::pair<int, std::vector<SeenBox>> StartIn(const std::string& dir) {
+    WorkingDir cwd(dir);
+    EXPECT_TRUE(cwd.Ok());
+    Person person({QMessageBox::Ok});
+    int status = -1;
+    auto boxes = person.Run([&] {
+        status = RunProgram([] {
+            Application->CreateForm(Form1);
+            // Reached only when the window was built; end at once.
+            Application->Terminate();
+        });
+    });
+    return {status, boxes};
+}
+
+const QRegularExpression kStartupText(
+    QStringLiteral("^Exception (\\w+) in module window_tests at [0-9A-F]{8}\\.\\r\\n(.+)\\r\\n$"),
+    QRegularExpression::DotMatchesEverythingOption);
+
+}  // namespace
+
+TEST(StartUp, MissingDataFolderOrTableEndsWithTheErrorBoxAndStatusOne) {
+    struct Case {
+        const char* what;
+        bool folder;
+        bool otherTable;
+    } cases[] = {{"no data folder", false, false}, {"no A.db", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::DataFolder folder;
+        if (!c.folder) std::filesystem::remove_all(folder.Path());
+        if (c.otherTable) folder.MakeLetterTable("B.db");
+        auto [status, boxes] = StartIn(folder.Root());
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(Form1, nullptr) << "cleared when building fails";
+        EXPECT_EQ(Application, nullptr);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "Application Error");
+        EXPECT_EQ(boxes[0].buttons, (std::vector<std::string>{"OK"}));
+        EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+        const auto match = kStartupText.match(QString::fromStdString(boxes[0].text));
+        ASSERT_TRUE(match.hasMatch()) << boxes[0].text;
+        EXPECT_EQ(match.captured(1), "EDBEngineError");
+        EXPECT_TRUE(match.captured(2).endsWith('.'));
+        EXPECT_FALSE(match.captured(2).endsWith("..")) << "no second full stop";
+    }
+}
+
+TEST(StartUp, WithTheTableOfATheProgramRunsAndEndsWithStatusZero) {
+    testsupport::DataFolder folder;
+    folder.MakeLetterTable("A.db");
+    auto [status, boxes] = StartIn(folder.Root());
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST(StartUp, ErrorTextRules) {
+    struct Case {
+        std::string message;
+        std::string tail;
+    } cases[] = {{"Boom", ".\r\nBoom.\r\n"}, {"Boom.", ".\r\nBoom.\r\n"}, {"Why?", ".\r\nWhy?.\r\n"},
+                 {"", ".\r\n\r\n"}};
+    for (const auto& c : cases) {
+        const std::string text = StartupErrorText(EConvertError(c.message));
+        EXPECT_EQ(text.rfind("Exception EConvertError in module ", 0), 0u) << text;
+        ASSERT_GE(text.size(), c.tail.size());
+        EXPECT_EQ(text.substr(text.size() - c.tail.size()), c.tail) << text;
+    }
+    // Long messages are cut to 1,023 characters in all.
+    const std::string longText = StartupErrorText(EConvertError(std::string(3000, 'x')));
+    EXPECT_EQ(Utf8Length(longText), 1023u);
+    const std::string longAccented = StartupErrorText(EConvertError(std::string(1500, 'x') + "ã"));
+    EXPECT_EQ(Utf8Length(longAccented), 1023u);
+}
+
+namespace {
+
+// A form read from a definition file of the test's own.
+class BareForm : public TForm {
+public:
+    BareForm() : TForm(nullptr) {
+        methods_["Clicked"] = TMethodRef{TNotifyEvent([this](TObject*) { ++clicks; })};
+        methods_["KeyHandler"] = TMethodRef{TKeyEvent([](TObject*, Word&, TShiftState) {})};
+    }
+    const TMethodTable& PublishedMethods() const override { return methods_; }
+    int clicks = 0;
+
+private:
+    TMethodTable methods_;
+};
+
+std::string ReadError(const std::string& components) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("form.json");
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(("{\"name\": \"Form9\", \"class\": \"TForm9\", \"properties\": [[\"ClientWidth\", 100]],"
+             " \"components\": [" + components + "]}")
+                .c_str());
+    f.close();
+    RegisterStandardClasses();
+    BareForm form;
+    try {
+        form.ReadDefinition(path);
+    } catch (const EReadError& e) {
+        return e.Message();
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(FormReader, UnknownNamesFailTheRead) {
+    struct Case {
+        const char* components;
+        const char* message;  // empty: reads fine
+    } cases[] = {
+        {R"({"name": "I", "class": "TImage", "properties": [["Left", 1]], "events": [["OnClick", "Clicked"]]})", ""},
+        {R"({"name": "I", "class": "TNoSuchThing"})", "Class TNoSuchThing not found"},
+        {R"({"name": "I", "class": "TImage", "properties": [["Colour", 1]]})",
+         "Error reading I.Colour: Property Colour does not exist or has an invalid value"},
+        {R"({"name": "I", "class": "TImage", "properties": [["Left", "far"]]})",
+         "Error reading I.Left: Property Left does not exist or has an invalid value"},
+        {R"({"name": "I", "class": "TImage", "events": [["OnClick", "NoSuchHandler"]]})",
+         "Error reading I.OnClick: Method NoSuchHandler not found"},
+        {R"({"name": "I", "class": "TImage", "events": [["OnClick", "KeyHandler"]]})",
+         "Error reading I.OnClick: Event OnClick does not exist or does not fit KeyHandler"},
+        {R"({"name": "I", "class": "TImage", "properties": [["Picture", ":/no/such.jpg"]]})",
+         "Picture :/no/such.jpg cannot be read"},
+        {R"({"name": "I", "class": "TImage"}, {"name": "I", "class": "TLabel"})", "A component named I already exists"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReadError(c.components), c.message) << c.components;
+}

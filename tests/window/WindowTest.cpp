@@ -1,0 +1,400 @@
+// The main window as stored and as the user meets it: its components, the
+// screens, the spots under the mouse, accelerators and the tab order.
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <cxxabi.h>
+
+#include "Fixture.h"
+#include "data/DB.h"
+#include "dbctrls/DBCtrls.h"
+#include "dbctrls/DBGrids.h"
+#include "forms/ComboBox.h"
+#include "forms/StdControls.h"
+#include "printers/Dialogs.h"
+
+namespace {
+
+std::string ClassOf(const TComponent* c) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(*c).name(), nullptr, nullptr, &status);
+    std::string out = status == 0 ? name : typeid(*c).name();
+    std::free(name);
+    return out;
+}
+
+struct Stored {
+    const char* name;
+    const char* cls;
+    int left, top, width, height;  // -1: not a control
+    bool visible;
+    int tabOrder;                  // -1: not in the tab order
+    std::vector<const char*> events;
+};
+
+// The stored definition as the window's layout gives it, in stored order.
+const std::vector<Stored> kLayout = {
+    {"Image1", "TImage", 9, 8, 600, 400, true, -1, {}},
+    {"Image2", "TImage", 550, 29, 29, 17, true, -1, {"OnClick"}},
+    {"Image3", "TImage", 520, 31, 27, 15, true, -1, {"OnClick"}},
+    {"Label1", "TLabel", 260, 67, -1, -1, false, -1, {}},
+    {"Image4", "TImage", 9, 8, 600, 400, true, -1, {}},
+    {"Image5", "TImage", 551, 29, 29, 16, true, -1, {"OnClick"}},
+    {"PngSpeedButton1", "TPngSpeedButton", 432, 61, 36, 28, false, -1, {"OnClick"}},
+    {"Image6", "TImage", 52, 91, 513, 248, false, -1, {}},
+    {"ComboBox1", "TComboBox", 48, 64, 145, 21, false, 0, {"OnChange", "OnKeyDown", "OnKeyPress", "OnKeyUp"}},
+    {"DBNavigator1", "TDBNavigator", 16, 0, 200, 18, false, 1, {"BeforeAction"}},
+    {"DBGrid1", "TDBGrid", 48, 88, 521, 185, false, 2, {}},
+    {"Button1", "TButton", 512, 61, 55, 25, false, 3, {"OnClick"}},
+    {"Edit1", "TEdit", 310, 64, 121, 21, false, 4, {"OnChange"}},
+    {"PngBitBtn1", "TPngBitBtn", 50, 277, 75, 78, false, 5, {"OnClick"}},
+    {"PngBitBtn2", "TPngBitBtn", 124, 277, 75, 78, false, 6, {"OnClick"}},
+    {"PngBitBtn3", "TPngBitBtn", 198, 277, 75, 78, false, 7, {"OnClick"}},
+    {"PngBitBtn4", "TPngBitBtn", 272, 277, 75, 78, false, 8, {"OnClick"}},
+    {"PngBitBtn5", "TPngBitBtn", 346, 277, 75, 78, false, 9, {"OnClick"}},
+    {"PngBitBtn6", "TPngBitBtn", 420, 277, 75, 78, false, 10, {"OnClick"}},
+    {"PngBitBtn7", "TPngBitBtn", 494, 277, 75, 78, false, 11, {"OnClick"}},
+    {"XPManifest1", "TXPManifest", -1, -1, -1, -1, false, -1, {}},
+    {"Table1", "TTable", -1, -1, -1, -1, false, -1, {}},
+    {"DataSource1", "TDataSource", -1, -1, -1, -1, false, -1, {}},
+    {"PrinterSetupDialog1", "TPrinterSetupDialog", -1, -1, -1, -1, false, -1, {}},
+};
+
+bool Bound(TComponent* c, const std::string& event) {
+    if (auto* box = dynamic_cast<TComboBox*>(c)) {
+        if (event == "OnChange") return bool(box->OnChange);
+        if (event == "OnKeyDown") return bool(box->OnKeyDown);
+        if (event == "OnKeyPress") return bool(box->OnKeyPress);
+        if (event == "OnKeyUp") return bool(box->OnKeyUp);
+    }
+    if (auto* nav = dynamic_cast<TDBNavigator*>(c)) {
+        if (event == "BeforeAction") return bool(nav->BeforeAction);
+        if (event == "OnClick") return bool(nav->OnClick);
+    }
+    if (auto* edit = dynamic_cast<TEdit*>(c); edit && event == "OnChange") return bool(edit->OnChange);
+    if (auto* control = dynamic_cast<TControl*>(c); control && event == "OnClick") return bool(control->OnClick);
+    return false;
+}
+
+// Which control lies where the user sees it: windowed ones above graphic
+// ones, each kind in stored order.
+std::vector<std::string> StackBottomToTop() {
+    std::vector<std::string> out;
+    for (QObject* child : Form1->children())
+        if (auto* c = dynamic_cast<TControl*>(child)) out.push_back(c->Name());
+    return out;
+}
+
+std::vector<std::string> ShownControls() {
+    std::vector<std::string> out;
+    for (int i = 0; i < Form1->ComponentCount(); ++i)
+        if (auto* c = dynamic_cast<TControl*>(Form1->Components(i)); c && c->isVisible()) out.push_back(c->Name());
+    return out;
+}
+
+const std::vector<std::string> kIntro = {"Image1", "Image2", "Image3", "Image4", "Image5"};
+const std::vector<std::string> kLetterChoice = {"Image1", "Image2", "Image3", "Image6", "ComboBox1"};
+const std::vector<std::string> kWorking = {"Image1",     "Image2",     "Image3",     "Label1",     "PngSpeedButton1",
+                                           "ComboBox1",  "DBGrid1",    "Button1",    "Edit1",      "PngBitBtn1",
+                                           "PngBitBtn2", "PngBitBtn3", "PngBitBtn4", "PngBitBtn5", "PngBitBtn6",
+                                           "PngBitBtn7"};
+
+// Records the order in which controls are shown and hidden.
+class VisibilityLog : public QObject {
+public:
+    VisibilityLog() {
+        for (int i = 0; i < Form1->ComponentCount(); ++i)
+            if (auto* c = dynamic_cast<TControl*>(Form1->Components(i))) c->installEventFilter(this);
+    }
+    std::vector<std::string> changes;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent)
+            changes.push_back((e->type() == QEvent::ShowToParent ? "+" : "-") + dynamic_cast<TControl*>(o)->Name());
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST_F(WindowTest, ComponentsAreBuiltAsStored) {
+    ASSERT_EQ(Form1->ComponentCount(), static_cast<int>(kLayout.size()));
+    for (std::size_t i = 0; i < kLayout.size(); ++i) {
+        const Stored& s = kLayout[i];
+        SCOPED_TRACE(s.name);
+        TComponent* c = Form1->Components(static_cast<int>(i));
+        EXPECT_EQ(c->Name(), s.name) << "stored order";
+        EXPECT_EQ(ClassOf(c), s.cls);
+        if (auto* control = dynamic_cast<TControl*>(c)) {
+            ASSERT_GE(s.left, 0);
+            EXPECT_EQ(control->pos(), QPoint(s.left, s.top));
+            if (s.width >= 0) {
+                EXPECT_EQ(control->size(), QSize(s.width, s.height));
+            }
+            EXPECT_EQ(control->isVisible(), s.visible);
+            EXPECT_EQ(control->parentWidget(), Form1);
+        } else {
+            EXPECT_EQ(s.left, -1) << "stored as a control";
+        }
+        auto* win = dynamic_cast<TWinControl*>(c);
+        EXPECT_EQ(win ? win->TabOrder() : -1, s.tabOrder);
+        for (const char* event : {"OnClick", "OnChange", "OnKeyDown", "OnKeyPress", "OnKeyUp", "BeforeAction"}) {
+            const bool expected = std::find_if(s.events.begin(), s.events.end(), [&](const char* e) {
+                                      return std::string(e) == event;
+                                  }) != s.events.end();
+            EXPECT_EQ(Bound(c, event), expected) << event;
+        }
+    }
+    // The fields of the window are the components of those names.
+    EXPECT_EQ(Form1->Image5, Form1->FindComponent("Image5"));
+    EXPECT_EQ(Form1->PngBitBtn7, Form1->FindComponent("PngBitBtn7"));
+    EXPECT_EQ(static_cast<TComponent*>(Form1->PrinterSetupDialog1), Form1->FindComponent("PrinterSetupDialog1"));
+}
+
+TEST_F(WindowTest, WindowSettingsAndContents) {
+    EXPECT_EQ(Form1->size(), QSize(619, 416));
+    EXPECT_EQ(Form1->minimumSize(), Form1->maximumSize()) << "the window cannot be resized";
+    EXPECT_TRUE(Form1->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(Form1->palette().color(QPalette::Window), QColor(0, 0, 0));
+    EXPECT_EQ(Form1->font().pixelSize(), 11);
+    EXPECT_EQ(Form1->windowTitle().toStdString(), Application->Title());
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+
+    // Pictures at their own sizes; the spots have none.
+    EXPECT_EQ(Form1->Image1->Picture().size(), QSize(600, 400));
+    EXPECT_EQ(Form1->Image4->Picture().size(), QSize(600, 400));
+    EXPECT_EQ(Form1->Image6->Picture().size(), QSize(513, 248));
+    for (TImage* spot : {Form1->Image2, Form1->Image3, Form1->Image5}) EXPECT_TRUE(spot->Picture().isNull());
+    EXPECT_EQ(Form1->PngSpeedButton1->PngImage().size(), QSize(30, 30));
+    EXPECT_TRUE(Form1->PngSpeedButton1->Flat());
+    EXPECT_EQ(Form1->PngSpeedButton1->GlyphRect().topLeft(), QPoint(3, 0)) << "touching the top, centred across";
+
+    const char* captions[] = {"&Adicionar", "&Remover", "&Editar", "&Ok", "&Cancelar", "A&nterior", "&Próximo"};
+    TPngBitBtn* buttons[] = {Form1->PngBitBtn1, Form1->PngBitBtn2, Form1->PngBitBtn3, Form1->PngBitBtn4,
+                             Form1->PngBitBtn5, Form1->PngBitBtn6, Form1->PngBitBtn7};
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(captions[i]);
+        EXPECT_EQ(buttons[i]->Caption(), QString::fromUtf8(captions[i]));
+        EXPECT_EQ(buttons[i]->PngImage().size(), QSize(55, 55));
+        const QRect glyph = buttons[i]->GlyphRect(), caption = buttons[i]->CaptionRect();
+        EXPECT_EQ(glyph.left(), 10);
+        EXPECT_EQ(caption.top() - glyph.bottom() - 1, 4) << "gap between glyph and caption";
+        EXPECT_LE(std::abs(glyph.top() - (78 - caption.bottom() - 1)), 1) << "the block is centred";
+    }
+    EXPECT_EQ(Form1->Button1->Caption(), "&Imprimir");
+
+    EXPECT_EQ(Form1->Label1->Caption(), "Procurar");
+    EXPECT_EQ(Form1->Label1->Color(), QColor(244, 244, 244));
+    EXPECT_TRUE(Form1->Label1->font().bold());
+    EXPECT_EQ(Form1->Label1->size(), QSize(QFontMetrics(Form1->Label1->font()).horizontalAdvance("Procurar"),
+                                           QFontMetrics(Form1->Label1->font()).height()))
+        << "its size follows the caption";
+    EXPECT_EQ(Form1->Edit1->Text(), "");
+    EXPECT_EQ(Form1->Edit1->Color(), QColor(244, 244, 244));
+
+    // The table of "A" is open before the window is first shown.
+    EXPECT_TRUE(Form1->Table1->Active());
+    EXPECT_EQ(Form1->Table1->TableName(), "A.db");
+    EXPECT_EQ(Form1->DataSource1->DataSet(), Form1->Table1);
+    EXPECT_EQ(Form1->DBGrid1->DataSource(), Form1->DataSource1);
+    EXPECT_EQ(Form1->DBNavigator1->DataSource(), Form1->DataSource1);
+}
+
+TEST_F(WindowTest, GraphicControlsLieUnderWindowedOnesInStoredOrder) {
+    EXPECT_EQ(StackBottomToTop(),
+              (std::vector<std::string>{"Image1", "Image2", "Image3", "Label1", "Image4", "Image5", "PngSpeedButton1",
+                                        "Image6", "ComboBox1", "DBNavigator1", "DBGrid1", "Button1", "Edit1",
+                                        "PngBitBtn1", "PngBitBtn2", "PngBitBtn3", "PngBitBtn4", "PngBitBtn5",
+                                        "PngBitBtn6", "PngBitBtn7"}));
+    Form1->EnterWorkingScreen();
+    // The shared pixel column of two record buttons belongs to the right one.
+    EXPECT_EQ(At(QPoint(124, 300)), Form1->PngBitBtn2);
+}
+
+TEST(DesktopCenter, HalvesTowardsZeroAndClampsAtZero) {
+    struct Case {
+        QSize desktop;
+        QPoint expected;
+    } cases[] = {
+        {{1024, 768}, {202, 176}}, {{1025, 769}, {203, 176}}, {{619, 416}, {0, 0}},
+        {{600, 800}, {0, 192}},    {{3200, 1080}, {1290, 332}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TForm::DesktopCenter(c.desktop, QSize(619, 416)), c.expected) << c.desktop.width();
+}
+
+TEST_F(WindowTest, IntroScreenTakesOnlyItsCloseSpot) {
+    EXPECT_EQ(ShownControls(), kIntro);
+    // The face's spots and the rest of the picture lie under the intro picture.
+    for (QPoint p : {kFaceCloseOnly, kMinimiseSpot, kFacePlain, QPoint(3, 3)}) {
+        EXPECT_TRUE(ClickAnswered(p).empty()) << p.x() << "," << p.y();
+        EXPECT_FALSE(Form1->isMinimized());
+    }
+    // Right and middle buttons, and a press released outside, click nothing.
+    Click(kBothCloseSpots, Qt::RightButton);
+    Click(kBothCloseSpots, Qt::MiddleButton);
+    EXPECT_EQ(At(kBothCloseSpots), Form1->Image5);
+    QTest::mousePress(Form1->windowHandle(), Qt::LeftButton, {}, kBothCloseSpots);
+    QTest::mouseMove(Form1->windowHandle(), QPoint(565, 60));
+    QTest::mouseRelease(Form1->windowHandle(), Qt::LeftButton, {}, QPoint(565, 60));
+    EXPECT_EQ(ShownControls(), kIntro);
+
+    VisibilityLog log;
+    EXPECT_TRUE(ClickAnswered(kBothCloseSpots).empty());
+    EXPECT_EQ(log.changes, (std::vector<std::string>{"-Image4", "-Image5", "+ComboBox1", "+Image6"}));
+    EXPECT_EQ(ShownControls(), kLetterChoice);
+    EXPECT_FALSE(Application->Terminated());
+    EXPECT_EQ(QApplication::focusWidget(), nullptr) << "nothing is given the focus";
+}
+
+TEST_F(WindowTest, DoubleClickOnTheIntroSpotOnlyEndsTheIntro) {
+    Person person;
+    auto boxes = person.Run([] { DoubleClick(kBothCloseSpots); });
+    EXPECT_TRUE(boxes.empty()) << "the second press lands on the face's close spot as a double click";
+    EXPECT_EQ(ShownControls(), kLetterChoice);
+}
+
+TEST_F(WindowTest, CloseSpotAsksAndEndsOnlyOnYes) {
+    Click(kBothCloseSpots);  // the intro's spot
+    ASSERT_EQ(ShownControls(), kLetterChoice);
+    for (QPoint p : {kBothCloseSpots, kFaceCloseOnly}) {
+        auto boxes = ClickAnswered(p, {QMessageBox::No});
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "Deseja abandonar o programa?");
+        EXPECT_EQ(boxes[0].caption, "Confirme");
+        EXPECT_EQ(boxes[0].buttons, (std::vector<std::string>{"Yes", "No"}));
+        EXPECT_EQ(boxes[0].defaultButton, "No");
+        EXPECT_EQ(boxes[0].icon, QMessageBox::Question);
+        EXPECT_TRUE(boxes[0].modal);
+        EXPECT_FALSE(Application->Terminated());
+        EXPECT_EQ(ShownControls(), kLetterChoice);
+    }
+    // A click on the hint picture does nothing.
+    EXPECT_TRUE(ClickAnswered(kHintPicture).empty());
+    auto boxes = ClickAnswered(kBothCloseSpots, {QMessageBox::Yes});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(Application->Terminated());
+}
+
+TEST_F(WindowTest, MinimiseSpotKeepsTheScreen) {
+    Click(kBothCloseSpots);
+    EXPECT_TRUE(ClickAnswered(kMinimiseSpot).empty()) << "no question";
+    EXPECT_TRUE(Form1->isMinimized());
+    Form1->showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(ShownControls(), kLetterChoice);
+    EXPECT_EQ(Form1->pos(), TForm::DesktopCenter(QGuiApplication::primaryScreen()->virtualSize(), QSize(619, 416)));
+}
+
+TEST_F(WindowTest, WorkingScreenComesInThirteenChanges) {
+    Click(kBothCloseSpots);
+    VisibilityLog log;
+    Form1->EnterWorkingScreen();
+    EXPECT_EQ(log.changes,
+              (std::vector<std::string>{"+PngSpeedButton1", "-Image6", "+PngBitBtn1", "+PngBitBtn2", "+PngBitBtn3",
+                                        "+PngBitBtn4", "+PngBitBtn5", "+PngBitBtn6", "+PngBitBtn7", "+DBGrid1",
+                                        "+Button1", "+Label1", "+Edit1"}));
+    EXPECT_EQ(ShownControls(), kWorking);
+    EXPECT_FALSE(Form1->DBNavigator1->isVisible());
+    // The spots of the face now take the clicks.
+    EXPECT_EQ(At(kFaceCloseOnly), Form1->Image2) << At(kFaceCloseOnly)->metaObject()->className();
+    EXPECT_EQ(ClickAnswered(kFaceCloseOnly, {QMessageBox::No}).size(), 1u);
+}
+
+namespace {
+
+// Counts the clicks of the buttons instead of running their commands.
+struct ClickCounter {
+    std::map<std::string, int> clicks;
+    void Watch(std::initializer_list<TControl*> controls) {
+        for (TControl* c : controls) c->OnClick = [this, c](TObject*) { ++clicks[c->Name()]; };
+    }
+};
+
+void KeyTo(QWidget* w, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::keyClick(w, key, modifiers);
+    QApplication::processEvents();
+}
+
+}  // namespace
+
+TEST_F(WindowTest, AcceleratorsPressShownButtonsOnly) {
+    ClickCounter counter;
+    counter.Watch({Form1->PngBitBtn1, Form1->PngBitBtn4, Form1->PngBitBtn6, Form1->PngBitBtn7, Form1->Button1});
+    // Hidden buttons: nothing on the intro and the letter choice screens.
+    KeyTo(Form1, Qt::Key_P, Qt::AltModifier);
+    Click(kBothCloseSpots);
+    Form1->ComboBox1->SetFocus();
+    KeyTo(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier);
+    EXPECT_TRUE(counter.clicks.empty());
+
+    Form1->EnterWorkingScreen();
+    Form1->Edit1->SetFocus();
+    QApplication::processEvents();
+    QWidget* edit = QApplication::focusWidget();
+    ASSERT_TRUE(Form1->Edit1->isAncestorOf(edit) || edit == Form1->Edit1);
+    KeyTo(edit, Qt::Key_P, Qt::AltModifier);
+    EXPECT_EQ(counter.clicks["PngBitBtn7"], 1) << "Alt+P from the search box";
+    KeyTo(edit, Qt::Key_N, Qt::AltModifier);
+    EXPECT_EQ(counter.clicks["PngBitBtn6"], 1) << "the letter after & in \"A&nterior\"";
+    KeyTo(edit, Qt::Key_O);
+    EXPECT_EQ(Form1->Edit1->Text(), "o") << "a letter alone is typed into the search box";
+    EXPECT_EQ(counter.clicks["PngBitBtn4"], 0);
+
+    Form1->PngBitBtn1->SetFocus();
+    QApplication::processEvents();
+    KeyTo(Form1->PngBitBtn1, Qt::Key_O);
+    EXPECT_EQ(counter.clicks["PngBitBtn4"], 1) << "the letter alone while a button has the focus";
+    KeyTo(Form1->PngBitBtn1, Qt::Key_I, Qt::AltModifier);
+    EXPECT_EQ(counter.clicks["Button1"], 1);
+    KeyTo(Form1->PngBitBtn1, Qt::Key_Space);
+    EXPECT_EQ(counter.clicks["PngBitBtn1"], 1) << "the space bar presses the focused button";
+
+    Form1->Button1->SetVisible(false);
+    KeyTo(Form1->PngBitBtn1, Qt::Key_I);
+    KeyTo(Form1->PngBitBtn1, Qt::Key_I, Qt::AltModifier);
+    EXPECT_EQ(counter.clicks["Button1"], 1) << "a hidden button's accelerator does nothing";
+}
+
+TEST_F(WindowTest, TabFollowsTabOrderOverShownControls) {
+    Click(kBothCloseSpots);
+    Form1->ComboBox1->SetFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(Form1->ActiveControl(), Form1->ComboBox1);
+    KeyTo(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(Form1->ActiveControl(), Form1->ComboBox1) << "the only shown windowed control";
+
+    Form1->EnterWorkingScreen();
+    Form1->Button1->SetFocus();
+    QApplication::processEvents();
+    std::vector<std::string> visited;
+    for (int i = 0; i < 10; ++i) {
+        KeyTo(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.push_back(Form1->ActiveControl() ? Form1->ActiveControl()->Name() : "none");
+    }
+    EXPECT_EQ(visited, (std::vector<std::string>{"Edit1", "PngBitBtn1", "PngBitBtn2", "PngBitBtn3", "PngBitBtn4",
+                                                 "PngBitBtn5", "PngBitBtn6", "PngBitBtn7", "ComboBox1", "DBGrid1"}));
+    Form1->ComboBox1->SetFocus();
+    QApplication::processEvents();
+    KeyTo(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Form1->ActiveControl(), Form1->PngBitBtn7) << "Shift+Tab wraps backwards";
+}
+
+TEST_F(WindowTest, CloseRequestsEndWithoutAQuestion) {
+    Click(kBothCloseSpots);
+    Person person;
+    auto boxes = person.Run([] { KeyTo(Form1, Qt::Key_F4, Qt::AltModifier); });
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(Application->Terminated()) << "Alt+F4";
+}
+
+TEST_F(WindowTest, WindowManagerCloseEndsTheRunWithStatusZero) {
+    QTimer::singleShot(0, [] { Form1->close(); });
+    Person person;
+    int status = -1;
+    auto boxes = person.Run([&] { status = Application->Run(); });
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(Form1->isVisible()) << "the window leaves the screen at the end";
+}
