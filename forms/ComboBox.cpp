@@ -94,11 +94,12 @@ bool EditField::event(QEvent* e) {
         // it reaches the box as a key-down; the box's key-down handler runs
         // first all the same.
         auto* k = static_cast<QKeyEvent*>(e);
+        box_->keyDownDone_ = 0;
         if ((k->modifiers() & Qt::AltModifier) && !IsModifierKey(k->key())) {
             Word key = VirtualKeyOf(k);
             const TShiftState shift = ShiftOf(k->modifiers());
             if (box_->OnKeyDown) Guard([&] { box_->OnKeyDown(box_, key, shift); });
-            box_->keyDownDone_ = k->key();
+            box_->keyDownDone_ = k->key() | static_cast<int>(k->modifiers() & Qt::KeyboardModifierMask);
             // Alt+Up and Alt+Down are the box's own: no accelerator takes them.
             if (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down) e->accept();
             return true;
@@ -335,6 +336,9 @@ void TComboBox::DropDown() {
 void TComboBox::CloseUp() {
     if (!DroppedDown()) return;
     list_->hide();
+    // The box's window is active again, also where the platform would leave
+    // the closed pop-up as the active window.
+    if (QWidget* w = window(); w && !w->isActiveWindow()) w->activateWindow();
     Fire(OnCloseUp);
     update();
 }
@@ -493,7 +497,7 @@ void TComboBox::EditFieldChar(QChar c) {
 
 void TComboBox::HandleKeyDown(QKeyEvent* e) {
     const int qtKey = e->key();
-    const bool alreadyDown = keyDownDone_ == qtKey;
+    const bool alreadyDown = keyDownDone_ == (qtKey | static_cast<int>(e->modifiers() & Qt::KeyboardModifierMask));
     keyDownDone_ = 0;
     Word key = VirtualKeyOf(e);
     TShiftState shift = ShiftOf(e->modifiers());

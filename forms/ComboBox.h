@@ -94,7 +94,7 @@ public:
 
     TKeyEvent OnKeyDown, OnKeyUp;
     TKeyPressEvent OnKeyPress;
-    TNotifyEvent OnChange, OnClick, OnSelect, OnDropDown, OnCloseUp, OnEnter, OnExit;
+    TNotifyEvent OnChange, OnSelect, OnDropDown, OnCloseUp, OnEnter, OnExit;  // OnClick: TControl's
 
     bool ReadProperty(const std::string& name, const QJsonValue& value) override;
     bool BindEvent(const std::string& event, const TMethodRef& method) override;

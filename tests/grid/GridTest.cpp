@@ -11,7 +11,7 @@
 
 namespace {
 
-class Grid : public WindowFixture {
+class GridOnWindow : public WindowFixture {
 protected:
     void MakeTables(testsupport::DataFolder& f) override {
         f.MakeLetterTable("B.db", {{"Bia", "11"}, {"Bruno", "22"}, {"Bento", "33"}});
@@ -30,7 +30,7 @@ protected:
     std::string Current(int column) const { return Grid()->CellText(Table()->ActiveRow(), column); }
 };
 
-TEST_F(Grid, ColumnsFollowTheOpenTable) {
+TEST_F(GridOnWindow, ColumnsFollowTheOpenTable) {
     ToWorkingScreen("B");
     const QFontMetrics cell(Grid()->font());
     const QFontMetrics title(Grid()->TitleFont());
@@ -54,7 +54,7 @@ TEST_F(Grid, ColumnsFollowTheOpenTable) {
     EXPECT_FALSE(Grid()->HorizontalBar()->isVisible());
 }
 
-TEST_F(Grid, TypingIntoAnEmptyGridMakesARecord) {
+TEST_F(GridOnWindow, TypingIntoAnEmptyGridMakesARecord) {
     ToWorkingScreen("E");
     EXPECT_EQ(Table()->WindowCount(), 0);
     FocusCell(0);
@@ -68,7 +68,7 @@ TEST_F(Grid, TypingIntoAnEmptyGridMakesARecord) {
     EXPECT_EQ(Stored("E.db"), std::vector<std::string>{"eva"});
 }
 
-TEST_F(Grid, DownOnTheLastRowAppendsOnce) {
+TEST_F(GridOnWindow, DownOnTheLastRowAppendsOnce) {
     ToWorkingScreen("B");
     FocusCell(0);
     Key(Qt::Key_Down);
@@ -93,7 +93,7 @@ TEST_F(Grid, DownOnTheLastRowAppendsOnce) {
     EXPECT_EQ(Grid()->VerticalBar()->sliderPosition(), 0);
 }
 
-TEST_F(Grid, EscapeRestoresTheCellThenCancels) {
+TEST_F(GridOnWindow, EscapeRestoresTheCellThenCancels) {
     ToWorkingScreen("B");
     FocusCell(1);
     Type("99");
@@ -108,7 +108,7 @@ TEST_F(Grid, EscapeRestoresTheCellThenCancels) {
     EXPECT_EQ(Current(1), "33");
 }
 
-TEST_F(Grid, TypedTextReachesTheFileOnlyWhenTheRowIsLeft) {
+TEST_F(GridOnWindow, TypedTextReachesTheFileOnlyWhenTheRowIsLeft) {
     ToWorkingScreen("B");
     FocusCell(1);
     Type("4");
@@ -122,7 +122,7 @@ TEST_F(Grid, TypedTextReachesTheFileOnlyWhenTheRowIsLeft) {
     EXPECT_EQ(Stored("B.db", 1), (std::vector<std::string>{"4", "11", "22"}));
 }
 
-TEST_F(Grid, EnterWritesAndF2Opens) {
+TEST_F(GridOnWindow, EnterWritesAndF2Opens) {
     ToWorkingScreen("B");
     FocusCell(2);
     Type("7");
@@ -138,14 +138,14 @@ TEST_F(Grid, EnterWritesAndF2Opens) {
     EXPECT_EQ(Grid()->Editor()->text(), "78");
 }
 
-TEST_F(Grid, TextFieldsTakeAtMostTheirSize) {
+TEST_F(GridOnWindow, TextFieldsTakeAtMostTheirSize) {
     ToWorkingScreen("K");
     FocusCell(1);
     Type("abcd");
     EXPECT_EQ(Grid()->Editor()->text(), "ab");
 }
 
-TEST_F(Grid, CtrlDeleteAsksAndOnlyOkDeletes) {
+TEST_F(GridOnWindow, CtrlDeleteAsksAndOnlyOkDeletes) {
     ToWorkingScreen("B");
     FocusCell(0);
     Key(Qt::Key_Down);
@@ -167,7 +167,7 @@ TEST_F(Grid, CtrlDeleteAsksAndOnlyOkDeletes) {
     EXPECT_EQ(Current(0), "Bruno");
 }
 
-TEST_F(Grid, DuplicateKeyShowsTheEngineErrorAndKeepsTheRowPending) {
+TEST_F(GridOnWindow, DuplicateKeyShowsTheEngineErrorAndKeepsTheRowPending) {
     ToWorkingScreen("B");
     FocusCell(0);
     Key(Qt::Key_Down);  // Bia
@@ -183,7 +183,7 @@ TEST_F(Grid, DuplicateKeyShowsTheEngineErrorAndKeepsTheRowPending) {
     EXPECT_EQ(Current(0), "Bia");
 }
 
-TEST_F(Grid, LeavingTheGridDropsAnUntouchedRowAndKeepsATypedOne) {
+TEST_F(GridOnWindow, LeavingTheGridDropsAnUntouchedRowAndKeepsATypedOne) {
     ToWorkingScreen("B");
     FocusCell(0);
     Key(Qt::Key_Insert);
@@ -229,7 +229,7 @@ private:
     bool immutable_ = false;
 };
 
-TEST_F(Grid, ReadOnlyTableRefusesEveryChange) {
+TEST_F(GridOnWindow, ReadOnlyTableRefusesEveryChange) {
     ReadOnlyFile file(Folder().File("B.db"));
     if (!file.ReadOnly()) GTEST_SKIP() << "cannot make a file read-only here";
     ToWorkingScreen("B");
@@ -251,7 +251,7 @@ TEST_F(Grid, ReadOnlyTableRefusesEveryChange) {
     EXPECT_EQ(Stored("B.db").size(), 3u);
 }
 
-TEST_F(Grid, ClosedTableShowsNoRowsAndIgnoresKeys) {
+TEST_F(GridOnWindow, ClosedTableShowsNoRowsAndIgnoresKeys) {
     ToWorkingScreen("B");
     EXPECT_EQ(ChooseWithMouse("Q", {"OK"}).size(), 1u);  // no such table: closed
     ASSERT_FALSE(Table()->Active());

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -25,6 +26,7 @@
 #include "data/DB.h"
 #include "dbctrls/DBGrids.h"
 #include "forms/ComboBox.h"
+#include "forms/StdControls.h"
 #include "tests/support/DataFolder.h"
 #include "uni1/Unit1.h"
 
@@ -50,6 +52,12 @@ public:
         timer.start();
         action();
         timer.stop();
+        // A closed box gives the activation back to the window, as a window
+        // system does (the offscreen platform leaves none active).
+        if (!boxes_.empty() && Form1 && QApplication::activeWindow() != Form1) {
+            Form1->activateWindow();
+            QApplication::processEvents();
+        }
     }
     const std::vector<MetBox>& Boxes() const { return boxes_; }
 
@@ -148,6 +156,12 @@ protected:
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found[0]).center());
         });
         QApplication::processEvents();
+        // The offscreen platform can leave the closed pop-up as the active
+        // window; a window system gives the activation back to the form.
+        if (QApplication::activeWindow() != Form1) {
+            Form1->activateWindow();
+            QApplication::processEvents();
+        }
         return person.Boxes();
     }
 
@@ -168,7 +182,10 @@ protected:
     static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
         QWidget* w = QApplication::focusWidget();
         ASSERT_NE(w, nullptr) << "nothing has the keyboard focus";
-        QTest::keyClick(w, key, modifiers);
+        QTest::keyPress(w, key, modifiers);
+        // The release goes where the focus is then: a Tab has moved it, and
+        // while a box that the key opened is up it reaches no control.
+        if (QWidget* now = QApplication::focusWidget()) QTest::keyRelease(now, key, modifiers);
     }
     static void Type(const QString& text) {
         for (QChar c : text) {

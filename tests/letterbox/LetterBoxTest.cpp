@@ -45,10 +45,14 @@ struct Row {
     std::vector<Step> keys;
     std::vector<std::string> changes;  // texts of the change events, in order
     std::string table;                 // open afterwards, or "closed"
-    std::string shown;                 // the box's text after the last release
+    // The box's text after the last release. A release while the exception
+    // box is up reaches the box no more: it keeps the text of the failed change.
+    std::string shown;
     bool errorBox = false;             // the failed open showed its box
     bool dropped = false;
 };
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.what; }
 
 class LetterBoxKeys : public LetterBox, public ::testing::WithParamInterface<Row> {};
 
@@ -82,19 +86,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Row{"Down moves on from the chosen item", Start::ChoseC, {{Qt::Key_Down}}, {"D"}, "D.db", "A"},
         Row{"Up moves back from the chosen item", Start::ChoseC, {{Qt::Key_Up}}, {"B"}, "B.db", "A"},
-        Row{"two Downs report each move", Start::ChoseC, {{Qt::Key_Down}, {Qt::Key_Down}}, {"D", "E"}, "closed", "A", true},
+        Row{"two Downs report each move", Start::ChoseC, {{Qt::Key_Down}, {Qt::Key_Down}}, {"D", "E"}, "closed", "E", true},
         Row{"F4 drops with A selected", Start::ChoseC, {{Qt::Key_F4}}, {}, "C.db", "A", false, true},
         Row{"the drop selects A, so Down then gives B", Start::ChoseC, {{Qt::Key_F4}, {Qt::Key_Down}}, {"B"}, "B.db", "A", false, true},
         Row{"Alt+Down drops, Alt+Up closes", Start::ChoseC, {{Qt::Key_Down, Qt::AltModifier}, {Qt::Key_Up, Qt::AltModifier}}, {}, "C.db", "A"},
         Row{"F4 then M opens M", Start::Clicked, {{Qt::Key_F4}, {kM}}, {"M"}, "M.db", "A", false, true},
         Row{"F4 then A opens nothing", Start::Clicked, {{Qt::Key_F4}, {kA}}, {}, "A.db", "A", false, true},
         Row{"a letter over the selected A", Start::ChoseA, {{kM}}, {"M"}, "M.db", "A"},
-        Row{"a digit over the selected A", Start::ChoseA, {{k5}}, {"5"}, "closed", "A", true},
+        Row{"a digit over the selected A", Start::ChoseA, {{k5}}, {"5"}, "closed", "5", true},
         Row{"a letter after a reset is refused", Start::ChoseC, {{kM}}, {}, "C.db", "A"},
         Row{"a letter typed into the box opens nothing", Start::Clicked, {{kM}}, {}, "A.db", "A"},
         Row{"Backspace after a reset opens A", Start::ChoseC, {{Qt::Key_Backspace}}, {"A"}, "A.db", "A"},
-        Row{"Backspace with A selected tries .db", Start::ChoseA, {{Qt::Key_Backspace}}, {""}, "closed", "A", true},
-        Row{"Delete after a reset tries .db", Start::ChoseC, {{Qt::Key_Delete}}, {""}, "closed", "A", true},
+        Row{"Backspace with A selected tries .db", Start::ChoseA, {{Qt::Key_Backspace}}, {""}, "closed", "", true},
+        Row{"Delete after a reset tries .db", Start::ChoseC, {{Qt::Key_Delete}}, {""}, "closed", "", true},
         Row{"Delete with the caret after A", Start::ChoseC, {{Qt::Key_End}, {Qt::Key_Delete}}, {}, "C.db", "A"},
         Row{"Enter closes the list", Start::ChoseC, {{Qt::Key_F4}, {Qt::Key_Return}}, {}, "C.db", "A"},
         Row{"Escape closes the list", Start::ChoseC, {{Qt::Key_F4}, {Qt::Key_Escape}}, {}, "C.db", "A"},
@@ -145,8 +149,9 @@ TEST_F(LetterBox, ReopeningTheLetterDropsAnUnpostedEdit) {
     ASSERT_EQ(Table()->State(), dsEdit);
     EXPECT_TRUE(ChooseWithMouse("B").empty());
     EXPECT_EQ(Table()->State(), dsBrowse);
-    EXPECT_EQ(Grid()->CellText(0, 1), "3333");
-    EXPECT_EQ(Stored("B.db", 1), (std::vector<std::string>{"3333", ""}));
+    EXPECT_EQ(Grid()->CellText(0, 0), "Beto");
+    EXPECT_EQ(Grid()->CellText(0, 1), "");
+    EXPECT_EQ(Stored("B.db", 1), (std::vector<std::string>{"", "3333"}));
 }
 
 TEST_F(LetterBox, DroppedListShowsAllLettersWithoutScrolling) {
