@@ -10,8 +10,8 @@
 # Exits 77 (skipped) when the display cannot run here.
 set -u
 
-program=$1
-make_data_folder=$2
+program=$(realpath "$1")
+make_data_folder=$(realpath "$2")
 shot=${3:-}
 
 skip() { echo "SKIP: $*"; exit 77; }
