@@ -710,6 +710,7 @@ void TDBGrid::keyPressEvent(QKeyEvent* e) {
 
 void TDBGrid::focusInEvent(QFocusEvent* e) {
     TWinControl::focusInEvent(e);
+    focusedByThisPress_ = e->reason() == Qt::MouseFocusReason;
     if (editorShown_ && e->reason() != Qt::PopupFocusReason) editor_->setFocus(Qt::OtherFocusReason);
     update();
 }
@@ -776,8 +777,11 @@ void TDBGrid::Scrolled(int action) {
 
 void TDBGrid::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
-    const bool hadFocus = hasFocus() || isAncestorOf(QApplication::focusWidget());
-    if (!hadFocus) setFocus(Qt::MouseFocusReason);
+    // The toolkit gives the focus before the press arrives: a press that
+    // brought it is no click on the grid's current cell.
+    const bool hadFocus = !focusedByThisPress_ && (hasFocus() || isAncestorOf(QApplication::focusWidget()));
+    focusedByThisPress_ = false;
+    if (!hasFocus() && !isAncestorOf(QApplication::focusWidget())) setFocus(Qt::MouseFocusReason);
     if (!Active()) return;
     const QPoint p = e->position().toPoint();
     const QRect area = DataArea();

@@ -179,6 +179,7 @@ private:
     bool editorShown_ = false;
     bool titleFontSet_ = false;  // stored; else it follows the grid's font
     bool inFocusLeave_ = false;
+    bool focusedByThisPress_ = false;
     // Dragging a title: resizing a column or moving it.
     enum class Drag { None, Resize, Move } drag_ = Drag::None;
     int dragColumn_ = -1;

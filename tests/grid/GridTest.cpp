@@ -22,9 +22,11 @@ protected:
                     {{testsupport::I(7), testsupport::T("ok"), testsupport::T("sete")}});
     }
     // Focus in the grid on the cell of the current record in `column`.
+    // (A click on the row's first cell, then Right: the grid scrolls to it.)
     void FocusCell(int column) {
-        ClickCell(std::max(0, Table()->ActiveRow()), column);
+        ClickCell(std::max(0, Table()->ActiveRow()), 0);
         ASSERT_TRUE(Grid()->hasFocus() || Grid()->isAncestorOf(QApplication::focusWidget()));
+        for (int i = 0; i < column; ++i) Key(Qt::Key_Right);
         ASSERT_EQ(Grid()->SelectedIndex(), column);
     }
     std::string Current(int column) const { return Grid()->CellText(Table()->ActiveRow(), column); }
@@ -199,6 +201,77 @@ TEST_F(GridOnWindow, LeavingTheGridDropsAnUntouchedRowAndKeepsATypedOne) {
     EXPECT_TRUE(Table()->Modified());
     EXPECT_EQ(Current(1), "5");
     EXPECT_EQ(Stored("B.db", 1), (std::vector<std::string>{"33", "11", "22"}));
+}
+
+TEST_F(GridOnWindow, AClickOnAnotherRowPostsTheTypedRecord) {
+    ToWorkingScreen("B");
+    FocusCell(1);
+    Type("5");
+    EXPECT_EQ(Stored("B.db", 1), (std::vector<std::string>{"33", "11", "22"}));
+    ClickCell(2, 1);
+    EXPECT_EQ(Table()->State(), dsBrowse);
+    EXPECT_EQ(Current(0), "Bruno");
+    EXPECT_EQ(Stored("B.db", 1), (std::vector<std::string>{"5", "11", "22"}));
+}
+
+TEST_F(GridOnWindow, ScrollBarStepsThroughTheRecords) {
+    ToWorkingScreen("B");
+    QScrollBar* bar = Grid()->VerticalBar();
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(Current(0), "Bia");
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(Current(0), "Bruno");
+    EXPECT_EQ(bar->sliderPosition(), bar->maximum());
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(Current(0), "Bia");
+    EXPECT_EQ(bar->sliderPosition(), (bar->maximum() + 1) / 2);
+}
+
+TEST_F(GridOnWindow, TitlesDragToResizeAndToMoveColumns) {
+    ToWorkingScreen("K");
+    const int titleY = Grid()->CellRect(0, 0).top() - Grid()->TitleHeight() / 2;
+    const int border = Grid()->CellRect(0, 0).right() + 1;
+    const int width = Grid()->Columns(0).width;
+    QTest::mousePress(Grid(), Qt::LeftButton, {}, QPoint(border, titleY));
+    QTest::mouseMove(Grid(), QPoint(border + 30, titleY));
+    QTest::mouseRelease(Grid(), Qt::LeftButton, {}, QPoint(border + 30, titleY));
+    EXPECT_EQ(Grid()->Columns(0).width, width + 30);
+    // The first title dragged onto the third column.
+    const QPoint from = QPoint(Grid()->CellRect(0, 0).center().x(), titleY);
+    const QPoint to = QPoint(Grid()->CellRect(0, 2).center().x(), titleY);
+    QTest::mousePress(Grid(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(Grid(), to);
+    QTest::mouseRelease(Grid(), Qt::LeftButton, {}, to);
+    EXPECT_EQ(Grid()->ColumnTitle(2), "Codigo");
+    EXPECT_EQ(Grid()->ColumnTitle(0), "Apelido muito comprido");
+    EXPECT_EQ(Grid()->CellText(0, 2), "7");
+}
+
+TEST_F(GridOnWindow, AFailedWriteOnLeavingSendsTheFocusBack) {
+    ToWorkingScreen("K");
+    FocusCell(0);
+    Type("x");  // no whole number
+    BoxAnswers person({"OK"});
+    person.Run([&] { Form1->Edit1->EditWidget()->setFocus(Qt::MouseFocusReason); });
+    ASSERT_EQ(person.Boxes().size(), 1u);
+    EXPECT_NE(person.Boxes()[0].text.find("'x'"), std::string::npos) << person.Boxes()[0].text;
+    EXPECT_TRUE(Grid()->isAncestorOf(QApplication::focusWidget()) || Grid()->hasFocus());
+    EXPECT_EQ(Table()->State(), dsEdit);
+}
+
+TEST_F(GridOnWindow, AltLetterInTheLetterBoxRunsItsKeyDownBeforeTheButton) {
+    ToWorkingScreen("B");
+    ASSERT_TRUE(BoxEdit()->hasFocus());
+    std::string currentAtKeyDown;
+    const TKeyEvent bound = Box()->OnKeyDown;
+    Box()->OnKeyDown = [&](TObject* sender, Word& key, TShiftState shift) {
+        if (key == 'P') currentAtKeyDown = Current(0);
+        bound(sender, key, shift);
+    };
+    Key(Qt::Key_P, Qt::AltModifier);  // "&Próximo"
+    EXPECT_EQ(currentAtKeyDown, "Bento");
+    EXPECT_EQ(Current(0), "Bia");
+    EXPECT_EQ(Box()->Text(), "A");
 }
 
 // An immutable table file is one that the engine can only read, also for root.
