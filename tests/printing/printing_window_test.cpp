@@ -13,6 +13,7 @@
 
 #include "ModalAnswers.h"
 #include "PdfReadBack.h"
+#include "dbctrls/DBGrids.h"
 #include "forms/ComboBox.h"
 #include "forms/Forms.h"
 #include "forms/StdControls.h"
@@ -54,7 +55,8 @@ protected:
         Application->CreateForm(Form1);
         ASSERT_NE(Form1, nullptr);
         Form1->Show();
-        QApplication::processEvents();
+        Form1->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
         // The intro screen's close spot leads to the letter choice.
         QWidget* spot = Form1->childAt(QPoint(551 + 14, 29 + 8));
         QTest::mouseClick(spot ? spot : Form1, Qt::LeftButton, {},
@@ -82,6 +84,10 @@ protected:
         const auto found = list->findItems(letter, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found[0]).center());
+        QApplication::processEvents();
+        // The offscreen platform leaves the closed list active; a screen's
+        // window manager gives the activation back to the window.
+        Form1->activateWindow();
         QApplication::processEvents();
     }
     static void ClickPrintButton() {
@@ -359,6 +365,32 @@ TEST_F(PrintButton, TheTitleNamesTheOpenTablesLetterAfterAKeyResetTheBoxToA) {
     EXPECT_EQ(texts[0].text, "Quarvelo - Letra M");
     EXPECT_EQ(texts[6].text, "Marcos 001");
     EXPECT_EQ(pdf::Lines(pdfFile, 1).value(0).trimmed(), "Quarvelo - Letra M");
+}
+
+TEST_F(PrintButton, AnEditPendingInTheGridIsPostedByTheWalkAndPrinted) {
+    folder->MakeLetterTable("H.db", {{"Helena", "3333-0001"}, {"Hugo", "3333-0002"}});
+    ChooseLetter("H");
+    // The telephone of the current (first) record, typed over in its cell.
+    TDBGrid* grid = Form1->DBGrid1;
+    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->CellRect(Form1->Table1->ActiveRow(), 1).center());
+    QTest::keyClicks(QApplication::focusWidget(), "4444-9999");
+    ASSERT_EQ(Form1->Table1->State(), dsEdit);
+    PrintNow();
+    EXPECT_EQ(Form1->Table1->State(), dsBrowse);
+    EXPECT_EQ(folder->Rows("H.db", "1").at(0).at(1).text, "4444-9999");
+    EXPECT_EQ(Texts().at(7).text, "4444-9999");
+}
+
+TEST_F(PrintButton, WithoutADefaultPrinterTheDialogNeverShows) {
+    ChooseLetter("A");
+    SetPrinter(std::make_unique<TPrinter>());  // no file: the system's printer, and there is none
+    ModalAnswers answers;
+    answers.Yes().Ok();
+    answers.Run([] { ClickPrintButton(); });
+    ASSERT_EQ(answers.Boxes().size(), 2u);
+    EXPECT_EQ(answers.Boxes()[1].text, "There is no default printer currently selected.");
+    EXPECT_TRUE(answers.Surprises().empty());  // no print dialog came
+    EXPECT_FALSE(Printer()->Printing());
 }
 
 TEST(OpenLetter, IsTheTableNameWithoutItsExtension) {
