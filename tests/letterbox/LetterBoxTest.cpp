@@ -75,14 +75,16 @@ TEST_P(LetterBoxKeys, TextEventsAndOpenTable) {
     EXPECT_EQ(OpenTable(), row.table);
     EXPECT_EQ(Box()->Text(), row.shown);
     EXPECT_EQ(person.Boxes().size(), row.errorBox ? 1u : 0u);
-    if (row.errorBox && !person.Boxes().empty()) EXPECT_NE(person.Boxes()[0].text, "");
+    if (row.errorBox && !person.Boxes().empty()) {
+        EXPECT_NE(person.Boxes()[0].text, "");
+    }
     EXPECT_EQ(Box()->DroppedDown(), row.dropped);
 }
 
 const Qt::Key kM = Qt::Key_M, kA = Qt::Key_A, k5 = Qt::Key_5;
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, LetterBoxKeys,
+    EachRow, LetterBoxKeys,
     ::testing::Values(
         Row{"Down moves on from the chosen item", Start::ChoseC, {{Qt::Key_Down}}, {"D"}, "D.db", "A"},
         Row{"Up moves back from the chosen item", Start::ChoseC, {{Qt::Key_Up}}, {"B"}, "B.db", "A"},
