@@ -32,7 +32,7 @@ const char* const kHeads[] = {"Nome", "Tel. Residencial", "Tel. Celular", "E-mai
 Rows Contacts(int count, const std::string& prefix = "Contato") {
     Rows rows;
     for (int i = 1; i <= count; ++i) {
-        char n[8];
+        char n[16];
         std::snprintf(n, sizeof n, "%03d", i);
         rows.push_back({prefix + " " + n, "3333-0" + std::string(n), "9999-0" + std::string(n),
                         "c" + std::string(n) + "@exemplo.com.br", "nota " + std::string(n)});
@@ -185,7 +185,9 @@ TEST_F(PrintButton, RowsStandAtTheAdvanceOfTheFontAtThePrintersResolution) {
                 const auto& t = texts[1 + line * 5 + col];
                 EXPECT_EQ(t.x, xs[col]) << line << "," << col;
                 EXPECT_EQ(t.y, c.y[line + 1]) << line << "," << col;
-                if (line == 0) EXPECT_EQ(t.text, kHeads[col]);
+                if (line == 0) {
+                    EXPECT_EQ(t.text, kHeads[col]);
+                }
             }
         EXPECT_EQ(texts[6].text, "Contato 001");
         EXPECT_EQ(texts[15].text, "nota 002");
