@@ -1,0 +1,143 @@
+# Helpers for end-to-end runs of the real program under Xvfb. Source it from a
+# bash script:
+#
+#   . "$(dirname "$0")/lib.sh"
+#   e2e_init                      # Xvfb on a free display, a work dir, cleanup
+#   e2e_data_folder "$E2E_WORK/run" "$make_data_folder"
+#   e2e_start "$program" "$E2E_WORK/run"   # sets E2E_APP (pid)
+#   e2e_window                    # sets E2E_WINDOW, the shown main window
+#   e2e_click 565 37              # window coordinates
+#   box=$(e2e_box '^Confirme$')   # a box of the program with that title
+#   e2e_key "$box" alt+y
+#   e2e_wait_exit                 # sets E2E_STATUS
+#
+# Skips (exit 77) when a tool or the display is missing; `e2e_fail` prints the
+# program's output and exits 1.
+
+e2e_skip() { echo "SKIP: $*"; exit 77; }
+e2e_fail() {
+    echo "FAIL: $*"
+    [ -f "${E2E_WORK:-/nonexistent}/program.log" ] && tail -20 "$E2E_WORK/program.log"
+    exit 1
+}
+
+E2E_PIDS=()
+e2e_cleanup() {
+    local i
+    for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+        kill "${E2E_PIDS[i]}" 2>/dev/null
+        wait "${E2E_PIDS[i]}" 2>/dev/null
+    done
+    [ -n "${E2E_WORK:-}" ] && rm -rf "$E2E_WORK"
+}
+
+# e2e_init [WIDTHxHEIGHT]: starts Xvfb (1024x768 by default) and exports DISPLAY.
+e2e_init() {
+    local size=${1:-1024x768} tool n
+    for tool in Xvfb xdotool xwininfo; do
+        command -v "$tool" >/dev/null || e2e_skip "$tool is not installed"
+    done
+    E2E_WORK=$(mktemp -d /tmp/quarvelo-e2e.XXXXXX)
+    trap e2e_cleanup EXIT
+    local display=
+    for n in $(seq 170 230); do
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=:$n; break; }
+    done
+    [ -n "$display" ] || e2e_skip "no free display number"
+    Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp >"$E2E_WORK/xvfb.log" 2>&1 &
+    E2E_PIDS+=($!)
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.2; done
+    [ -e "/tmp/.X11-unix/X${display#:}" ] || e2e_skip "Xvfb cannot run here: $(cat "$E2E_WORK/xvfb.log")"
+    export DISPLAY=$display
+    unset QT_QPA_PLATFORM
+}
+
+# e2e_data_folder DIR MAKE_DATA_FOLDER: DIR/banco with the 26 empty tables.
+e2e_data_folder() {
+    mkdir -p "$1"
+    "$2" "$1/banco" >/dev/null || e2e_fail "cannot make the data folder in $1"
+}
+
+# e2e_start PROGRAM DIR: runs the program with DIR as its working directory.
+e2e_start() {
+    (cd "$2" && exec "$1") >"$E2E_WORK/program.log" 2>&1 &
+    E2E_APP=$!
+    E2E_PIDS+=($E2E_APP)
+}
+
+# e2e_window: waits for the program's shown window of the main window's size.
+e2e_window() {
+    E2E_WINDOW=
+    local w
+    for _ in $(seq 100); do
+        for w in $(xdotool search --onlyvisible --pid "$E2E_APP" 2>/dev/null); do
+            [ "$(e2e_geometry "$w" | cut -d' ' -f3-)" = "619 416" ] && { E2E_WINDOW=$w; break; }
+        done
+        [ -n "$E2E_WINDOW" ] && break
+        kill -0 "$E2E_APP" 2>/dev/null || e2e_fail "the program ended before its window showed"
+        sleep 0.1
+    done
+    [ -n "$E2E_WINDOW" ] || e2e_fail "the window did not show"
+    sleep 0.3
+}
+
+# e2e_geometry WINDOW: "left top width height" on the screen.
+e2e_geometry() {
+    xwininfo -id "$1" 2>/dev/null | awk '
+        /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}'
+}
+
+# e2e_click X Y [BUTTON]: a click at window coordinates of the main window.
+e2e_click() {
+    xdotool mousemove --window "$E2E_WINDOW" "$1" "$2" click "${3:-1}"
+    sleep 0.4
+}
+
+# e2e_box TITLE_REGEX [SECONDS]: prints the id of a shown window of the program
+# whose title matches, or nothing after the wait.
+e2e_box() {
+    local w
+    for _ in $(seq $((${2:-5} * 10))); do
+        for w in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
+            echo "$w"
+            return 0
+        done
+        sleep 0.1
+    done
+}
+
+# e2e_key WINDOW KEYS...: the keys as typed on the keyboard, to the window
+# that has the focus (WINDOW, a box that just came up, is raised first). Keys
+# sent to a window directly (xdotool key --window) are synthetic events that
+# the toolkit treats differently from typed ones, so they are not used.
+e2e_key() {
+    local w=$1
+    shift
+    xdotool windowraise "$w" >/dev/null 2>&1
+    sleep 0.2
+    xdotool key "$@"
+    sleep 0.4
+}
+
+# e2e_wait_exit [SECONDS]: waits for the program to end; E2E_STATUS is its
+# status, or empty when it still runs.
+e2e_wait_exit() {
+    E2E_STATUS=
+    for _ in $(seq $((${1:-10} * 10))); do
+        kill -0 "$E2E_APP" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$E2E_APP" 2>/dev/null && return 0
+    wait "$E2E_APP"
+    E2E_STATUS=$?
+}
+
+# e2e_running: true while the program runs.
+e2e_running() { kill -0 "$E2E_APP" 2>/dev/null; }
+
+# e2e_shot FILE: a picture of the whole screen.
+e2e_shot() {
+    command -v import >/dev/null || { echo "note: no screenshot ($1): import is not installed"; return 0; }
+    import -window root "$1" 2>/dev/null || echo "note: cannot take the screenshot $1"
+}

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# End to end: the real program's window under Xvfb on a 1024 x 768 screen. It
+# lies at (202, 176) with 619 x 416 pixels and opens on the intro screen; the
+# intro's close spot leads to the letter choice; the close spot asks, No goes
+# on and Yes ends with status 0; Alt+F4 ends with status 0 without a question;
+# with no data folder the start-up error box shows and the status is 1.
+#
+# usage: window_e2e.sh <program> <make_data_folder> [folder for screenshots]
+# The optional third argument keeps intro.png, letter-choice.png and
+# working.png of the window there.
+set -u
+. "$(dirname "$0")/lib.sh"
+
+program=$1
+make_data_folder=$2
+shots=${3:-}
+
+e2e_init 1024x768
+command -v import >/dev/null || e2e_skip "import (ImageMagick) is not installed"
+
+# A checksum of a part of the screen, to tell the screens apart.
+region() { import -window root -crop "$1" +repage rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
+# The hint picture's place (window 52,91 513x248) on the screen.
+hint_region="400x200+$((202 + 100))+$((176 + 120))"
+keep() { [ -n "$shots" ] && import -window "$E2E_WINDOW" "$shots/$1" 2>/dev/null; }
+
+# --- 1: geometry, intro, letter choice, the close spot's question ------------
+run=$E2E_WORK/run
+e2e_data_folder "$run" "$make_data_folder"
+if command -v sqlite3 >/dev/null; then
+    sqlite3 "$run/banco/A.db" "INSERT INTO contatos VALUES
+        ('Alice Moura', '3322-1100', '99876-5432', 'alice@example.org', 'vizinha'),
+        ('Amaro Lins', '3344-2211', NULL, 'amaro@example.org', NULL);" || e2e_fail "cannot fill the table of A"
+fi
+e2e_start "$program" "$run"
+e2e_window
+geometry=$(e2e_geometry "$E2E_WINDOW")
+[ "$geometry" = "202 176 619 416" ] || e2e_fail "the window lies at '$geometry', not '202 176 619 416'"
+[ "$(xdotool getwindowname "$E2E_WINDOW")" = "Quarvelo" ] || e2e_fail "the title is '$(xdotool getwindowname "$E2E_WINDOW")'"
+keep intro.png
+intro=$(region "$hint_region")
+
+# On the intro, the face's minimise and close places do nothing.
+e2e_click 533 38
+e2e_click 551 45
+[ -z "$(e2e_box '^Confirme$' 1)" ] || e2e_fail "a question came up on the intro screen"
+[ "$(region "$hint_region")" = "$intro" ] || e2e_fail "the intro screen changed without its spot"
+xwininfo -id "$E2E_WINDOW" | grep -q 'IsViewable' || e2e_fail "the window left the screen on the intro"
+
+e2e_click 565 37                 # the intro's close spot
+[ "$(region "$hint_region")" != "$intro" ] || e2e_fail "the intro's close spot did not lead to the letter choice"
+e2e_running || e2e_fail "the intro's close spot ended the program"
+keep letter-choice.png
+
+e2e_click 565 37                 # the window face's close spot
+box=$(e2e_box '^Confirme$')
+[ -n "$box" ] || e2e_fail "no confirmation box after the close spot"
+e2e_key "$box" Return            # No is the default
+sleep 0.5
+e2e_running || e2e_fail "No ended the program"
+[ -z "$(e2e_box '^Confirme$' 1)" ] || e2e_fail "the box stayed after No"
+
+e2e_click 565 37
+box=$(e2e_box '^Confirme$')
+[ -n "$box" ] || e2e_fail "no confirmation box the second time"
+e2e_key "$box" alt+y
+e2e_wait_exit 10
+[ -n "$E2E_STATUS" ] || e2e_fail "the program did not end after Yes"
+[ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS after Yes"
+
+# --- 2: the working screen, then Alt+F4 ----------------------------------------
+e2e_start "$program" "$run"
+e2e_window
+e2e_click 565 37
+e2e_click 184 74                 # the letter box's drop-down button
+list=
+for _ in $(seq 25); do
+    for w in $(xdotool search --onlyvisible --pid "$E2E_APP" 2>/dev/null); do
+        [ "$w" = "$E2E_WINDOW" ] && continue
+        h=$(e2e_geometry "$w" | cut -d' ' -f4)
+        [ -n "$h" ] && [ "$h" -gt 200 ] && { list=$w; break; }
+    done
+    [ -n "$list" ] && break
+    sleep 0.2
+done
+if [ -n "$list" ]; then
+    height=$(e2e_geometry "$list" | cut -d' ' -f4)
+    row=$(( (height - 2) / 26 ))
+    xdotool mousemove --window "$list" 20 $(( 1 + row / 2 )) click 1   # "A"
+    sleep 0.8
+    keep working.png
+else
+    echo "note: the letter box's list did not drop; no working screen picture"
+fi
+e2e_key "$E2E_WINDOW" alt+F4
+e2e_wait_exit 10
+[ -z "$(e2e_box '^Confirme$' 1)" ] || e2e_fail "Alt+F4 asked a question"
+[ -n "$E2E_STATUS" ] || e2e_fail "the program did not end after Alt+F4"
+[ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS after Alt+F4"
+
+# --- 3: no data folder -----------------------------------------------------------
+empty=$E2E_WORK/empty
+mkdir -p "$empty"
+e2e_start "$program" "$empty"
+box=$(e2e_box '^Application Error$' 10)
+[ -n "$box" ] || e2e_fail "no start-up error box without the data folder"
+for w in $(xdotool search --onlyvisible --pid "$E2E_APP" 2>/dev/null); do
+    [ "$(e2e_geometry "$w" | cut -d' ' -f3-)" = "619 416" ] && e2e_fail "the main window showed"
+done
+grep -q '^Exception EDBEngineError in module Quarvelo at [0-9A-F]\{8\}\.' "$E2E_WORK/program.log" ||
+    e2e_fail "the error box's text is not as expected"
+e2e_key "$box" Return
+e2e_wait_exit 10
+[ -n "$E2E_STATUS" ] || e2e_fail "the program did not end after the error box"
+[ "$E2E_STATUS" = 1 ] || e2e_fail "exit status $E2E_STATUS after the start-up error box"
+
+echo "PASS: geometry 202,176 619x416; intro, letter choice, close spot No/Yes (0); Alt+F4 (0); no data folder (1)"
