@@ -18,8 +18,8 @@ protected:
         f.MakeLetterTable("E.db");
         f.MakeTable("K.db",
                     "CREATE TABLE k (\"Codigo\" INTEGER PRIMARY KEY, \"Apelido muito comprido\" VARCHAR(2), "
-                    "\"Nota\" VARCHAR(30))",
-                    {{testsupport::I(7), testsupport::T("ok"), testsupport::T("sete")}});
+                    "\"Nota\" VARCHAR(10), \"Anotacao\" TEXT)",
+                    {{testsupport::I(7), testsupport::T("ok"), testsupport::T("sete"), testsupport::T("longa")}});
     }
     // Focus in the grid on the cell of the current record in `column`.
     // (A click on the row's first cell, then Right: the grid scrolls to it.)
@@ -45,7 +45,7 @@ TEST_F(GridOnWindow, ColumnsFollowTheOpenTable) {
     EXPECT_TRUE(Grid()->HorizontalBar()->isVisible());
 
     EXPECT_TRUE(ChooseWithMouse("K").empty());
-    ASSERT_EQ(Grid()->ColumnCount(), 3);
+    ASSERT_EQ(Grid()->ColumnCount(), 4);
     EXPECT_EQ(Grid()->ColumnTitle(0), "Codigo");
     EXPECT_EQ(Grid()->ColumnTitle(1), "Apelido muito comprido");
     EXPECT_EQ(Grid()->ColumnTitle(2), "Nota");
@@ -140,11 +140,21 @@ TEST_F(GridOnWindow, EnterWritesAndF2Opens) {
     EXPECT_EQ(Grid()->Editor()->text(), "78");
 }
 
-TEST_F(GridOnWindow, TextFieldsTakeAtMostTheirSize) {
+TEST_F(GridOnWindow, TextFieldsTakeAtMostTheirSizeAndMemosNothing) {
     ToWorkingScreen("K");
     FocusCell(1);
     Type("abcd");
     EXPECT_EQ(Grid()->Editor()->text(), "ab");
+    Key(Qt::Key_Escape);
+    Key(Qt::Key_Escape);
+    ASSERT_EQ(Table()->State(), dsBrowse);
+    FocusCell(3);
+    Type("x");
+    Key(Qt::Key_F2);
+    Type("y");
+    Key(Qt::Key_Backspace);
+    EXPECT_EQ(Table()->State(), dsBrowse);
+    EXPECT_EQ(Current(3), "longa");
 }
 
 TEST_F(GridOnWindow, CtrlDeleteAsksAndOnlyOkDeletes) {

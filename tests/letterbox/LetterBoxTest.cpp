@@ -97,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"a letter over the selected A", Start::ChoseA, {{kM}}, {"M"}, "M.db", "A"},
         Row{"a digit over the selected A", Start::ChoseA, {{k5}}, {"5"}, "closed", "5", true},
         Row{"a letter after a reset is refused", Start::ChoseC, {{kM}}, {}, "C.db", "A"},
+        Row{"Down with no item selected takes the first", Start::Clicked, {{Qt::Key_Down}}, {"A"}, "A.db", "A"},
         Row{"a letter typed into the box opens nothing", Start::Clicked, {{kM}}, {}, "A.db", "A"},
         Row{"Backspace after a reset opens A", Start::ChoseC, {{Qt::Key_Backspace}}, {"A"}, "A.db", "A"},
         Row{"Backspace with A selected tries .db", Start::ChoseA, {{Qt::Key_Backspace}}, {""}, "closed", "", true},
