@@ -33,12 +33,9 @@ bool ReadColorValue(const QJsonValue& value, QColor& out) {
 bool ReadFontValue(const std::string& setting, const QJsonValue& value, QFont& font, QColor& color) {
     if (setting == "Name") {
         if (!value.isString()) return false;
-        // The layout was drawn for a narrow sans-serif face; a face of the
-        // same widths stands in where the system has it, else the system's
-        // own sans-serif (whose wider letters may crowd the layout).
-        QStringList families{QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")};
-        families << QFontDatabase::systemFont(QFontDatabase::GeneralFont).families();
-        font.setFamilies(families);
+        // The layout was drawn for a plain sans-serif face; the system's own
+        // stands in for it.
+        font.setFamilies(QFontDatabase::systemFont(QFontDatabase::GeneralFont).families());
         font.setStyleHint(QFont::SansSerif);
         return true;
     }

@@ -17,8 +17,13 @@
 #include <QShortcut>
 #include <QTranslator>
 
+#include <QSocketNotifier>
+
 #include <cxxabi.h>
 #include <dlfcn.h>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,6 +51,34 @@ std::string ExecutablePath() {
 std::string BaseName(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The end of the session reaches a process as SIGTERM or SIGHUP. The signal
+// only writes a byte; the loop then ends as after a close request.
+int sessionEndPipe[2] = {-1, -1};
+
+void SessionEnding(int) {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t written = ::write(sessionEndPipe[1], &byte, 1);
+}
+
+void WatchSessionEnd() {
+    static bool watching = false;
+    if (watching || !QCoreApplication::instance()) return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sessionEndPipe) != 0) return;
+    watching = true;
+    auto* notifier = new QSocketNotifier(sessionEndPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        char byte;
+        [[maybe_unused]] ssize_t got = ::read(sessionEndPipe[0], &byte, 1);
+        if (Application) Application->Terminate();
+    });
+    struct sigaction action {};
+    action.sa_handler = SessionEnding;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
 }
 
 }  // namespace
@@ -149,6 +182,7 @@ void TApplication::RemoveForm(TForm* form) {
 }
 
 int TApplication::Run() {
+    WatchSessionEnd();
     if (mainForm_ && !terminated_) {
         mainForm_->Show();
         if (!terminated_) {

@@ -3,7 +3,8 @@
 # lies at (202, 176) with 619 x 416 pixels and opens on the intro screen; the
 # intro's close spot leads to the letter choice; the close spot asks, No goes
 # on and Yes ends with status 0; Alt+F4 ends with status 0 without a question;
-# with no data folder the start-up error box shows and the status is 1.
+# so does the end of the session; with no data folder the start-up error box
+# shows and the status is 1.
 #
 # usage: window_e2e.sh <program> <make_data_folder> [folder for screenshots]
 # The optional third argument keeps intro.png, letter-choice.png and
@@ -98,7 +99,15 @@ e2e_wait_exit 10
 [ -n "$E2E_STATUS" ] || e2e_fail "the program did not end after Alt+F4"
 [ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS after Alt+F4"
 
-# --- 3: no data folder -----------------------------------------------------------
+# --- 3: the end of the session (SIGTERM) ends without a question, status 0 ------
+e2e_start "$program" "$run"
+e2e_window
+kill -TERM "$E2E_APP"
+e2e_wait_exit 10
+[ -n "$E2E_STATUS" ] || e2e_fail "the program did not end at the end of the session"
+[ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS at the end of the session"
+
+# --- 4: no data folder -----------------------------------------------------------
 empty=$E2E_WORK/empty
 mkdir -p "$empty"
 e2e_start "$program" "$empty"
@@ -114,4 +123,4 @@ e2e_wait_exit 10
 [ -n "$E2E_STATUS" ] || e2e_fail "the program did not end after the error box"
 [ "$E2E_STATUS" = 1 ] || e2e_fail "exit status $E2E_STATUS after the start-up error box"
 
-echo "PASS: geometry 202,176 619x416; intro, letter choice, close spot No/Yes (0); Alt+F4 (0); no data folder (1)"
+echo "PASS: geometry 202,176 619x416; intro, letter choice, close spot No/Yes (0); Alt+F4 (0); session end (0); no data folder (1)"

@@ -37,6 +37,9 @@ class Person {
 public:
     explicit Person(std::vector<QMessageBox::StandardButton> answers = {}) : answers_(std::move(answers)) {}
 
+    // Done while each box is open, before it is answered.
+    std::function<void()> whileOpen;
+
     std::vector<SeenBox> Run(const std::function<void()>& action) {
         QTimer timer;
         timer.setInterval(0);
@@ -60,6 +63,7 @@ private:
         for (QAbstractButton* b : box->buttons()) s.buttons.push_back(Role(box, b));
         if (box->defaultButton()) s.defaultButton = Role(box, box->defaultButton());
         seen_.push_back(s);
+        if (whileOpen) whileOpen();
         const auto answer = next_ < answers_.size() ? answers_[next_++] : QMessageBox::Ok;
         QAbstractButton* b = box->button(answer);
         if (!b) {

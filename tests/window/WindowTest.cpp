@@ -270,6 +270,12 @@ TEST_F(WindowTest, CloseSpotAsksAndEndsOnlyOnYes) {
         EXPECT_FALSE(Application->Terminated());
         EXPECT_EQ(ShownControls(), kLetterChoice);
     }
+    // While the box is open the window takes no clicks.
+    Person blocked({QMessageBox::No});
+    blocked.whileOpen = [] { QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, kMinimiseSpot); };
+    EXPECT_EQ(blocked.Run([] { Click(kBothCloseSpots); }).size(), 1u);
+    EXPECT_FALSE(Form1->isMinimized()) << "the minimise spot took a click behind the box";
+    EXPECT_EQ(QApplication::activeWindow(), Form1) << "the window is active again after the box";
     // A click on the hint picture does nothing.
     EXPECT_TRUE(ClickAnswered(kHintPicture).empty());
     auto boxes = ClickAnswered(kBothCloseSpots, {QMessageBox::Yes});
