@@ -151,7 +151,7 @@ TDBGrid::TDBGrid(TComponent* owner, QWidget* parent)
         LayoutEditor();
         update();
     });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         const auto inside = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
         if (inside(old) && now && !inside(now) && now->window() == window()) Guard([this] { FocusLeft(); });
     });
@@ -160,7 +160,11 @@ TDBGrid::TDBGrid(TComponent* owner, QWidget* parent)
     titleHeight_ = QFontMetrics(titleFont_).height() + 4;
 }
 
-TDBGrid::~TDBGrid() { link_->SetDataSource(nullptr); }
+TDBGrid::~TDBGrid() {
+    // No focus news may reach a grid that is going away.
+    disconnect(focusWatch_);
+    link_->SetDataSource(nullptr);
+}
 
 TDataSource* TDBGrid::DataSource() const { return link_->DataSource(); }
 

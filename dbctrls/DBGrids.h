@@ -180,6 +180,7 @@ private:
     bool titleFontSet_ = false;  // stored; else it follows the grid's font
     bool inFocusLeave_ = false;
     bool focusedByThisPress_ = false;
+    QMetaObject::Connection focusWatch_;
     // Dragging a title: resizing a column or moving it.
     enum class Drag { None, Resize, Move } drag_ = Drag::None;
     int dragColumn_ = -1;

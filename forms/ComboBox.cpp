@@ -497,6 +497,10 @@ void TComboBox::EditFieldChar(QChar c) {
 
 void TComboBox::HandleKeyDown(QKeyEvent* e) {
     const int qtKey = e->key();
+    if ((qtKey == Qt::Key_Tab || qtKey == Qt::Key_Backtab) && !(e->modifiers() & Qt::ControlModifier)) {
+        e->ignore();  // the window's: it moves the focus
+        return;
+    }
     const bool alreadyDown = keyDownDone_ == (qtKey | static_cast<int>(e->modifiers() & Qt::KeyboardModifierMask));
     keyDownDone_ = 0;
     Word key = VirtualKeyOf(e);
