@@ -81,10 +81,9 @@ void TDBNavigator::BtnClick(TNavigateBtn index) {
         case nbLast: set->Last(); break;
         case nbInsert: set->Insert(); break;
         case nbDelete: {
-            // MB_OKCANCEL: the navigator's own question, when it asks one.
-            constexpr unsigned okCancel = 0x1;
+            // The navigator's own question, when it is set to ask one.
             if (!confirmDelete_ ||
-                Application->MessageBox("Delete record?", "Confirm", okCancel | MB_ICONQUESTION) == IDOK)
+                Application->MessageBox("Delete record?", "Confirm", MB_OKCANCEL | MB_ICONQUESTION) == IDOK)
                 set->Delete();
             break;
         }

@@ -1,0 +1,466 @@
+// The seven record buttons on the real window: each button in each table
+// situation, pressed by a mouse click and by its accelerator, with the stored
+// file read back; the delete question; keys on a focused button.
+#include <QAbstractButton>
+
+#include "dbctrls/DBCtrls.h"
+#include "forms/StdControls.h"
+#include "tests/grid/WindowFixture.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+enum Button { kAdd, kRemove, kEdit, kConfirm, kCancel, kPrior, kNext };
+const char* const kButtonName[] = {"add", "remove", "edit", "confirm", "cancel", "prior", "next"};
+const Qt::Key kAccelerator[] = {Qt::Key_A, Qt::Key_R, Qt::Key_E, Qt::Key_O, Qt::Key_C, Qt::Key_N, Qt::Key_P};
+const TNavigateBtn kPressed[] = {nbInsert, nbDelete, nbEdit, nbPost, nbCancel, nbPrior, nbNext};
+
+const char* const kQuestion = "Deseja excluir o registro atual?";
+const char* const kClosed = "Table1: Cannot perform this operation on a closed dataset.";
+
+enum class Situation { Empty, OnRecord, PastEnd, Edit, Insert, Closed };
+const char* SituationName(Situation s) {
+    switch (s) {
+    case Situation::Empty: return "Empty";
+    case Situation::OnRecord: return "OnRecord";
+    case Situation::PastEnd: return "PastEnd";
+    case Situation::Edit: return "Edit";
+    case Situation::Insert: return "Insert";
+    case Situation::Closed: return "Closed";
+    }
+    return "?";
+}
+
+class Commands : public WindowFixture {
+protected:
+    void MakeTables(testsupport::DataFolder& f) override {
+        f.MakeLetterTable("C.db", {{"Ana", "", "", "", "a"}, {"Bruno", "", "", "", "b"}, {"Carla", "", "", "", "c"}});
+        f.MakeLetterTable("E.db");
+    }
+
+    static TPngBitBtn* Btn(Button b) {
+        TPngBitBtn* const all[] = {Form1->PngBitBtn1, Form1->PngBitBtn2, Form1->PngBitBtn3, Form1->PngBitBtn4,
+                                   Form1->PngBitBtn5, Form1->PngBitBtn6, Form1->PngBitBtn7};
+        return all[b];
+    }
+    static void Click(Button b) { QTest::mouseClick(Btn(b), Qt::LeftButton, {}, Btn(b)->rect().center()); }
+
+    // Every command the navigator is asked to run, seen by its before-action hook.
+    void WatchNavigator() {
+        TNavClickEvent bound = Form1->DBNavigator1->BeforeAction;
+        ASSERT_TRUE(bound) << "BeforeAction should be bound by the stored layout";
+        Form1->DBNavigator1->BeforeAction = [this, bound](TObject* sender, TNavigateBtn b) {
+            navigated_.push_back(b);
+            bound(sender, b);
+        };
+    }
+
+    // Brings the window into a situation the way a user gets there.
+    void Reach(Situation s) {
+        switch (s) {
+        case Situation::Empty:
+            ToWorkingScreen("E");
+            break;
+        case Situation::OnRecord:
+            ToWorkingScreen("C");
+            Click(kNext);
+            ASSERT_EQ(Name(), "Bruno");
+            break;
+        case Situation::PastEnd:
+            ToWorkingScreen("C");
+            for (int i = 0; i < 3; ++i) Click(kNext);
+            ASSERT_EQ(Name(), "Carla");
+            ASSERT_TRUE(Table()->Eof());
+            break;
+        case Situation::Edit:
+            // Typed into Bruno's note in the grid, still in the open cell.
+            Reach(Situation::OnRecord);
+            ClickCell(Table()->ActiveRow(), 0);
+            Key(Qt::Key_End);  // to the note, the last column
+            Type("nova");
+            ASSERT_EQ(Table()->State(), dsEdit);
+            ASSERT_TRUE(Grid()->EditorMode());
+            break;
+        case Situation::Insert:
+            // A new record before Bruno with the name typed and entered.
+            Reach(Situation::OnRecord);
+            Click(kAdd);
+            ClickCell(Table()->ActiveRow(), 0);
+            Type("Beto");
+            Key(Qt::Key_Return);
+            ASSERT_EQ(Table()->State(), dsInsert);
+            ASSERT_EQ(Name(), "Beto");
+            break;
+        case Situation::Closed: {
+            ToWorkingScreen("C");
+            const auto boxes = ChooseWithMouse("X", {"OK"});
+            Settle();
+            ASSERT_EQ(boxes.size(), 1u);
+            ASSERT_FALSE(Table()->Active());
+            break;
+        }
+        }
+    }
+
+    // The current record's name (the working copy while editing).
+    std::string Name() const {
+        if (!Table()->Active()) return "(closed)";
+        if (Table()->State() == dsBrowse && Table()->IsEmpty()) return "(none)";
+        return Table()->FieldByName("Nome")->AsString();
+    }
+    // The stored records as "name/note", in name order.
+    Names StoredRows(const std::string& table) {
+        Names out;
+        for (const auto& row : Folder().Rows(table, "1")) out.push_back(row.at(0).text + "/" + row.at(4).text);
+        return out;
+    }
+    static std::vector<std::string> Texts(const std::vector<MetBox>& boxes) {
+        std::vector<std::string> out;
+        for (const auto& b : boxes) out.push_back(b.text);
+        return out;
+    }
+
+    // Once a box is closed the window is active again, with the focus
+    // where it was.
+    // The window's control that holds the keyboard focus (the grid also while
+    // its cell editor has it).
+    static QWidget* FocusedControl() {
+        QWidget* w = QApplication::focusWidget();
+        while (w && !dynamic_cast<TWinControl*>(w)) w = w->parentWidget();
+        return w;
+    }
+    static void Settle() {
+        QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 500);
+    }
+
+    std::vector<TNavigateBtn> navigated_;
+};
+
+// ---------------------------------------------------------------------------
+// Each button in each situation.
+
+const Names S0{"Ana/a", "Bruno/b", "Carla/c"};          // as made
+const Names S1{"Ana/a", "Bruno/nova", "Carla/c"};       // Bruno's note posted
+const Names S2{"Ana/a", "Beto/", "Bruno/b", "Carla/c"}; // the new record posted
+const Names BrunoGone{"Ana/a", "Carla/c"};
+
+struct Case {
+    Situation situation;
+    Button button;
+    TDataSetState state;  // afterwards; dsInactive for closed
+    std::string name;     // current record afterwards
+    bool eof;
+    Names stored;         // of the situation's table
+    std::vector<std::string> boxes;
+};
+
+enum class Input { Click, Accelerator };
+
+class EveryButton : public Commands, public ::testing::WithParamInterface<std::tuple<Case, Input>> {};
+
+TEST_P(EveryButton, DoesWhatItsSituationCallsFor) {
+    const auto& [c, input] = GetParam();
+    Reach(c.situation);
+    if (HasFatalFailure()) return;
+    WatchNavigator();
+    QWidget* focusBefore = FocusedControl();
+
+    BoxAnswers person({c.button == kRemove ? "Yes" : "OK"});
+    person.Run([&] {
+        if (input == Input::Click) Click(c.button);
+        else Key(kAccelerator[c.button], Qt::AltModifier);
+    });
+    Settle();
+
+    EXPECT_EQ(Texts(person.Boxes()), c.boxes);
+    EXPECT_EQ(Table()->State(), c.state);
+    EXPECT_EQ(Name(), c.name);
+    EXPECT_EQ(Table()->Eof(), c.eof);
+    EXPECT_EQ(StoredRows(c.situation == Situation::Empty ? "E.db" : "C.db"), c.stored);
+
+    // The navigator saw the command, unless the table was closed or the
+    // remove button found nothing to remove.
+    const bool skipped = c.situation == Situation::Closed ||
+                         (c.button == kRemove && (c.situation == Situation::Empty || c.situation == Situation::PastEnd));
+    const bool failedFirst = c.situation == Situation::Closed && (c.button == kConfirm || c.button == kCancel);
+    std::vector<TNavigateBtn> expected;
+    if (!skipped && !failedFirst) expected.push_back(kPressed[c.button]);
+    EXPECT_EQ(navigated_, expected);
+
+    if (input == Input::Accelerator) EXPECT_EQ(FocusedControl(), focusBefore) << "the focus stays";
+    else EXPECT_EQ(FocusedControl(), Btn(c.button)) << "a click takes the focus";
+}
+
+using S = Situation;
+const Case kCases[] = {
+    // Empty: the table is open and holds no record.
+    {S::Empty, kAdd, dsInsert, "", true, {}, {}},
+    {S::Empty, kRemove, dsBrowse, "(none)", true, {}, {}},
+    {S::Empty, kEdit, dsInsert, "", true, {}, {}},
+    {S::Empty, kConfirm, dsBrowse, "", false, {"/"}, {}},
+    {S::Empty, kCancel, dsBrowse, "(none)", true, {}, {}},
+    {S::Empty, kPrior, dsBrowse, "(none)", true, {}, {}},
+    {S::Empty, kNext, dsBrowse, "(none)", true, {}, {}},
+    // On a record: Bruno, between Ana and Carla.
+    {S::OnRecord, kAdd, dsInsert, "", false, S0, {}},
+    {S::OnRecord, kRemove, dsBrowse, "Carla", false, BrunoGone, {kQuestion}},
+    {S::OnRecord, kEdit, dsEdit, "Bruno", false, S0, {}},
+    {S::OnRecord, kConfirm, dsBrowse, "Bruno", false, S0, {}},
+    {S::OnRecord, kCancel, dsBrowse, "Bruno", false, S0, {}},
+    {S::OnRecord, kPrior, dsBrowse, "Ana", false, S0, {}},
+    {S::OnRecord, kNext, dsBrowse, "Carla", false, S0, {}},
+    // Past the end: Carla still current, the end-of-data flag set.
+    {S::PastEnd, kAdd, dsInsert, "", true, S0, {}},
+    {S::PastEnd, kRemove, dsBrowse, "Carla", true, S0, {}},
+    {S::PastEnd, kEdit, dsEdit, "Carla", true, S0, {}},
+    {S::PastEnd, kConfirm, dsBrowse, "Carla", false, S0, {}},
+    {S::PastEnd, kCancel, dsBrowse, "Carla", false, S0, {}},
+    {S::PastEnd, kPrior, dsBrowse, "Bruno", false, S0, {}},
+    {S::PastEnd, kNext, dsBrowse, "Carla", true, S0, {}},
+    // Edit: Bruno's note typed into the grid's open cell.
+    {S::Edit, kAdd, dsInsert, "", false, S1, {}},
+    {S::Edit, kRemove, dsBrowse, "Carla", false, BrunoGone, {kQuestion}},
+    {S::Edit, kEdit, dsEdit, "Bruno", false, S0, {}},
+    {S::Edit, kConfirm, dsBrowse, "Bruno", false, S1, {}},
+    {S::Edit, kCancel, dsBrowse, "Bruno", false, S0, {}},
+    {S::Edit, kPrior, dsBrowse, "Ana", false, S1, {}},
+    {S::Edit, kNext, dsBrowse, "Carla", false, S1, {}},
+    // Insert: a new record "Beto" pending before Bruno.
+    {S::Insert, kAdd, dsInsert, "", false, S2, {}},
+    {S::Insert, kRemove, dsBrowse, "Bruno", false, S0, {kQuestion}},
+    {S::Insert, kEdit, dsInsert, "Beto", false, S0, {}},
+    {S::Insert, kConfirm, dsBrowse, "Beto", false, S2, {}},
+    {S::Insert, kCancel, dsBrowse, "Bruno", false, S0, {}},
+    {S::Insert, kPrior, dsBrowse, "Ana", false, S2, {}},
+    {S::Insert, kNext, dsBrowse, "Bruno", false, S2, {}},
+    // Closed: the last letter chosen had no table.
+    {S::Closed, kAdd, dsInactive, "(closed)", true, S0, {}},
+    {S::Closed, kRemove, dsInactive, "(closed)", true, S0, {}},
+    {S::Closed, kEdit, dsInactive, "(closed)", true, S0, {}},
+    {S::Closed, kConfirm, dsInactive, "(closed)", true, S0, {kClosed}},
+    {S::Closed, kCancel, dsInactive, "(closed)", true, S0, {kClosed}},
+    {S::Closed, kPrior, dsInactive, "(closed)", true, S0, {}},
+    {S::Closed, kNext, dsInactive, "(closed)", true, S0, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    , EveryButton, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Values(Input::Click, Input::Accelerator)),
+    [](const auto& info) {
+        const Case& c = std::get<0>(info.param);
+        const Input input = std::get<1>(info.param);
+        return std::string(SituationName(c.situation)) + "_" + kButtonName[c.button] + "_" +
+               (input == Input::Click ? "click" : "alt");
+    });
+
+// ---------------------------------------------------------------------------
+// The delete question.
+
+class DeleteQuestion : public Commands, public ::testing::WithParamInterface<Situation> {};
+
+TEST_P(DeleteQuestion, NoLeavesEverythingAsItWas) {
+    Reach(GetParam());
+    if (HasFatalFailure()) return;
+    const TDataSetState state = Table()->State();
+    const std::string name = Name();
+
+    BoxAnswers person({"No"});
+    person.Run([&] { Click(kRemove); });
+    Settle();
+    ASSERT_EQ(person.Boxes().size(), 1u);
+    const MetBox& box = person.Boxes()[0];
+    EXPECT_EQ(box.caption, "Confirme");
+    EXPECT_EQ(box.text, kQuestion);
+    EXPECT_EQ(box.icon, QMessageBox::Question);
+    EXPECT_EQ(box.buttons, (std::vector<std::string>{"Yes", "No"}));
+    EXPECT_EQ(box.defaultButton, "No");
+
+    EXPECT_EQ(Table()->State(), state) << "an edit or insert goes on";
+    EXPECT_EQ(Name(), name);
+    EXPECT_EQ(StoredRows("C.db"), S0);
+
+    // The edit or insert really goes on: confirming it now stores it.
+    if (state != dsBrowse) {
+        Click(kConfirm);
+        EXPECT_EQ(StoredRows("C.db"), state == dsEdit ? S1 : S2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, DeleteQuestion, ::testing::Values(Situation::OnRecord, Situation::Edit, Situation::Insert),
+                         [](const auto& info) { return std::string(SituationName(info.param)); });
+
+TEST_F(Commands, TheGridsOwnDeleteGoesAroundTheNavigator) {
+    Reach(Situation::OnRecord);
+    WatchNavigator();
+    ClickCell(Table()->ActiveRow(), 0);
+    ASSERT_TRUE(Grid()->hasFocus() || Grid()->isAncestorOf(QApplication::focusWidget()));
+
+    auto boxes = KeyAnswered(Qt::Key_Delete, Qt::ControlModifier, {"Cancel"});
+    Settle();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Confirm");
+    EXPECT_EQ(boxes[0].text, "Delete record?");
+    EXPECT_EQ(StoredRows("C.db"), S0);
+
+    boxes = KeyAnswered(Qt::Key_Delete, Qt::ControlModifier, {"OK"});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Delete record?");
+    EXPECT_EQ(StoredRows("C.db"), BrunoGone);
+    EXPECT_TRUE(navigated_.empty()) << "the grid's delete never reaches BeforeAction";
+}
+
+TEST_F(Commands, YesOnTheLastRecordLeavesThePreviousOneCurrent) {
+    ToWorkingScreen("C");
+    Click(kNext);
+    Click(kNext);
+    ASSERT_EQ(Name(), "Carla");
+    BoxAnswers person({"Yes"});
+    person.Run([&] { Click(kRemove); });
+    EXPECT_EQ(Name(), "Bruno");
+    EXPECT_FALSE(Table()->Eof());
+    EXPECT_EQ(StoredRows("C.db"), (Names{"Ana/a", "Bruno/b"}));
+}
+
+// ---------------------------------------------------------------------------
+// Mouse and keys.
+
+TEST_F(Commands, AMousePressTakesTheFocusFromTheGridBeforeTheCommand) {
+    // Add, click into the new row, confirm without typing: the grid drops
+    // the untouched row as it loses the focus, then Bruno is written back.
+    Reach(Situation::OnRecord);
+    Click(kAdd);
+    ClickCell(Table()->ActiveRow(), 0);
+    ASSERT_EQ(Table()->State(), dsInsert);
+    WatchNavigator();
+    Click(kConfirm);
+    EXPECT_EQ(Table()->State(), dsBrowse);
+    EXPECT_EQ(Name(), "Bruno");
+    EXPECT_EQ(StoredRows("C.db"), S0);
+    EXPECT_EQ(navigated_, std::vector<TNavigateBtn>{nbPost});
+
+    // Text typed into a cell reaches the record as the grid loses the focus.
+    ClickCell(Table()->ActiveRow(), 0);
+    Key(Qt::Key_End);
+    Type("x");
+    Click(kNext);
+    EXPECT_EQ(StoredRows("C.db"), (Names{"Ana/a", "Bruno/x", "Carla/c"}));
+    EXPECT_EQ(Name(), "Carla");
+}
+
+TEST_F(Commands, HoldingAButtonDownMovesOnceOnRelease) {
+    ToWorkingScreen("C");
+    QTest::mousePress(Btn(kNext), Qt::LeftButton, {}, Btn(kNext)->rect().center());
+    QTest::qWait(600);
+    EXPECT_EQ(Name(), "Ana") << "nothing happens before the release";
+    QTest::mouseRelease(Btn(kNext), Qt::LeftButton, {}, Btn(kNext)->rect().center());
+    EXPECT_EQ(Name(), "Bruno");
+}
+
+TEST_F(Commands, KeysOnAFocusedRecordButton) {
+    ToWorkingScreen("C");
+    Click(kNext);  // the next button holds the focus now
+    ASSERT_EQ(QApplication::focusWidget(), Btn(kNext));
+
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Name(), "Carla");
+    Type("N");  // the letter alone presses the prior button
+    EXPECT_EQ(Name(), "Bruno");
+    Type("n");  // in either case
+    EXPECT_EQ(Name(), "Ana");
+    EXPECT_EQ(QApplication::focusWidget(), Btn(kNext)) << "the pressed button takes no focus";
+    Key(Qt::Key_Space);
+    EXPECT_EQ(Name(), "Bruno");
+    Key(Qt::Key_Escape);  // no record button is the cancel button
+    EXPECT_EQ(Name(), "Bruno");
+    EXPECT_EQ(Table()->State(), dsBrowse);
+
+    // Alt with a lower-case letter from the search box; the focus stays there.
+    QTest::mouseClick(Form1->Edit1->EditWidget(), Qt::LeftButton);
+    ASSERT_TRUE(Form1->Edit1->EditWidget()->hasFocus());
+    Key(Qt::Key_A, Qt::AltModifier);
+    EXPECT_EQ(Table()->State(), dsInsert);
+    EXPECT_TRUE(Form1->Edit1->EditWidget()->hasFocus());
+    EXPECT_EQ(Form1->Edit1->Text(), "") << "the letter goes to no edit box";
+
+    // Enter in the search box presses no record button either.
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Table()->State(), dsInsert);
+}
+
+TEST_F(Commands, AcceleratorsDoNothingWhileTheButtonsAreHidden) {
+    // The intro screen: the record buttons are built but not shown.
+    ASSERT_FALSE(Btn(kAdd)->isVisible());
+    QTest::keyClick(Form1, Qt::Key_A, Qt::AltModifier);
+    QTest::keyClick(Form1, Qt::Key_P, Qt::AltModifier);
+    EXPECT_EQ(Table()->State(), dsBrowse);
+    EXPECT_EQ(Table()->FieldByName("Nome")->AsString(), "Alice");
+}
+
+TEST_F(Commands, ARefusedPostLeavesTheRecordPending) {
+    // A second "Ana": the engine refuses the key.
+    Reach(Situation::OnRecord);
+    Click(kAdd);
+    ClickCell(Table()->ActiveRow(), 0);
+    Type("Ana");
+    Key(Qt::Key_Return);
+
+    BoxAnswers person({"OK"});
+    person.Run([&] { Click(kConfirm); });
+    Settle();
+    ASSERT_EQ(person.Boxes().size(), 1u);
+    EXPECT_EQ(person.Boxes()[0].text.rfind("Key violation.", 0), 0u) << person.Boxes()[0].text;
+    EXPECT_EQ(Table()->State(), dsInsert);
+    EXPECT_EQ(Name(), "Ana");
+    EXPECT_EQ(StoredRows("C.db"), S0);
+
+    // Mended and confirmed again.
+    ClickCell(Table()->ActiveRow(), 0);
+    Key(Qt::Key_F2);
+    Key(Qt::Key_End);
+    Type("lia");
+    Click(kConfirm);
+    EXPECT_EQ(Table()->State(), dsBrowse);
+    EXPECT_EQ(StoredRows("C.db"), (Names{"Ana/a", "Analia/", "Bruno/b", "Carla/c"}));
+}
+
+// ---------------------------------------------------------------------------
+// The navigator on its own: the order of a press and its guards.
+
+TEST_F(Commands, APressRunsTheHookThenTheOperationThenOnClick) {
+    Reach(Situation::OnRecord);
+    TDBNavigator* nav = Form1->DBNavigator1;
+    EXPECT_FALSE(nav->isVisible());
+    EXPECT_FALSE(nav->ConfirmDelete());
+    EXPECT_EQ(nav->DataSource(), Form1->DataSource1);
+    std::vector<std::string> log;
+    nav->BeforeAction = [&](TObject* sender, TNavigateBtn b) {
+        EXPECT_EQ(sender, nav);
+        log.push_back("before " + std::to_string(b) + " at " + Name());
+    };
+    nav->OnClick = [&](TObject*, TNavigateBtn b) { log.push_back("click " + std::to_string(b) + " at " + Name()); };
+
+    nav->Buttons(nbFirst)->Click();
+    nav->Buttons(nbLast)->Click();
+    EXPECT_EQ(log, (std::vector<std::string>{"before 0 at Bruno", "click 0 at Ana", "before 3 at Ana",
+                                             "click 3 at Carla"}));
+
+    // A raising hook ends the press before the operation and before OnClick.
+    log.clear();
+    nav->BeforeAction = [&](TObject*, TNavigateBtn) { Abort(); };
+    EXPECT_THROW(nav->BtnClick(nbPrior), EAbort);
+    EXPECT_EQ(Name(), "Carla");
+    EXPECT_TRUE(log.empty());
+
+    // Disabled buttons still press; without a data source only OnClick runs.
+    nav->BeforeAction = nullptr;
+    nav->Buttons(nbNext)->SetEnabled(false);
+    nav->Buttons(nbPrior)->Click();
+    EXPECT_EQ(Name(), "Bruno");
+    nav->SetDataSource(nullptr);
+    nav->Buttons(nbPrior)->Click();
+    EXPECT_EQ(Name(), "Bruno");
+    EXPECT_EQ(log, (std::vector<std::string>{"click 1 at Bruno", "click 1 at Bruno"}));
+    nav->SetDataSource(Form1->DataSource1);
+}
+
+}  // namespace
