@@ -158,6 +158,13 @@ void DropList::mouseReleaseEvent(QMouseEvent* e) {
     if (row >= 0) box_->ChooseFromList(row);
 }
 
+bool DropList::event(QEvent* e) {
+    // A box that takes the input (the message of a failed open) closes the
+    // list, as the box loses the focus to it.
+    if (e->type() == QEvent::WindowBlocked && isVisible()) box_->CloseUp();
+    return QListWidget::event(e);
+}
+
 void DropList::hideEvent(QHideEvent* e) {
     QListWidget::hideEvent(e);
     pressedInside_ = false;

@@ -47,6 +47,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
     TComboBox* box_;
