@@ -141,6 +141,12 @@ void Guard(const std::function<void()>& body) {
     }
 }
 
+bool TToolkitApplication::notify(QObject* receiver, QEvent* event) {
+    bool result = false;
+    Guard([&] { result = QApplication::notify(receiver, event); });
+    return result;
+}
+
 TApplication::TApplication() : TComponent(nullptr) {
     Application = this;
     title_ = TitleFromPath(ExecutablePath());

@@ -2,6 +2,7 @@
 // boxes, the showing of exceptions, and the window built from a stored definition.
 #pragma once
 
+#include <QApplication>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -46,6 +47,14 @@ std::string StartupErrorText(const std::exception& e);
 // The application title made from an executable's path: the file name before
 // its first period, every character after the first in lower case.
 std::string TitleFromPath(const std::string& executablePath);
+
+// The toolkit's application for the program: an exception that escapes the
+// handling of any event is caught around it and shown, and the loop goes on.
+class TToolkitApplication : public QApplication {
+public:
+    TToolkitApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    bool notify(QObject* receiver, QEvent* event) override;
+};
 
 class TApplication : public TComponent {
 public:

@@ -89,6 +89,23 @@ TEST_F(WindowTest, AbortShowsNothingAndTheNextClickWorks) {
     EXPECT_EQ(boxes[0].text, "disk full.");
 }
 
+TEST_F(WindowTest, AnExceptionOutsideTheHandlersIsCaughtAroundTheEvent) {
+    struct Thrower : QObject {
+        bool event(QEvent* e) override {
+            if (e->type() == QEvent::User) throw EConvertError("'x' is not a valid integer value");
+            return QObject::event(e);
+        }
+    } thrower;
+    Person person({QMessageBox::Ok});
+    auto boxes = person.Run([&] {
+        QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+        QCoreApplication::processEvents();
+    });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "'x' is not a valid integer value.");
+    EXPECT_FALSE(Application->Terminated());
+}
+
 namespace {
 
 // Runs the main program's steps in `dir`, answering the boxes; returns the

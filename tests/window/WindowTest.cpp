@@ -285,11 +285,15 @@ TEST_F(WindowTest, CloseSpotAsksAndEndsOnlyOnYes) {
 
 TEST_F(WindowTest, MinimiseSpotKeepsTheScreen) {
     Click(kBothCloseSpots);
+    Form1->ComboBox1->SetFocus();
+    QApplication::processEvents();
     EXPECT_TRUE(ClickAnswered(kMinimiseSpot).empty()) << "no question";
     EXPECT_TRUE(Form1->isMinimized());
     Form1->showNormal();
+    Form1->activateWindow();
     QApplication::processEvents();
     EXPECT_EQ(ShownControls(), kLetterChoice);
+    EXPECT_EQ(Form1->ActiveControl(), Form1->ComboBox1) << "the focus comes back";
     EXPECT_EQ(Form1->pos(), TForm::DesktopCenter(QGuiApplication::primaryScreen()->virtualSize(), QSize(619, 416)));
 }
 
@@ -356,6 +360,18 @@ TEST_F(WindowTest, AcceleratorsPressShownButtonsOnly) {
     EXPECT_EQ(counter.clicks["Button1"], 1);
     KeyTo(Form1->PngBitBtn1, Qt::Key_Space);
     EXPECT_EQ(counter.clicks["PngBitBtn1"], 1) << "the space bar presses the focused button";
+
+    // With the letter box focused, its key-down handler sees Alt+I first.
+    std::vector<std::string> order;
+    Form1->ComboBox1->OnKeyDown = [&](TObject*, Word& key, TShiftState) {
+        if (key == 'I') order.push_back("key-down");
+    };
+    Form1->Button1->OnClick = [&](TObject*) { order.push_back("click"); };
+    Form1->ComboBox1->SetFocus();
+    QApplication::processEvents();
+    KeyTo(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier);
+    EXPECT_EQ(order, (std::vector<std::string>{"key-down", "click"}));
+    counter.Watch({Form1->Button1});
 
     Form1->Button1->SetVisible(false);
     KeyTo(Form1->PngBitBtn1, Qt::Key_I);
