@@ -420,3 +420,32 @@ TEST_F(WindowTest, WindowManagerCloseEndsTheRunWithStatusZero) {
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(Form1->isVisible()) << "the window leaves the screen at the end";
 }
+
+TEST_F(WindowTest, RecordButtonClicksOnReleaseInsideAndDrawsItselfHeld) {
+    Click(kBothCloseSpots);
+    Form1->EnterWorkingScreen();
+    QApplication::processEvents();
+    ClickCounter counter;
+    counter.Watch({Form1->PngBitBtn3});
+    TPngBitBtn* button = Form1->PngBitBtn3;
+    const QPoint centre = button->geometry().center();
+    const QImage up = button->grab().toImage();
+
+    QTest::mousePress(Form1->windowHandle(), Qt::LeftButton, {}, centre);
+    EXPECT_TRUE(button->Down());
+    EXPECT_EQ(Form1->ActiveControl(), button) << "a press takes the focus";
+    // The glyph is drawn one pixel right and down while held.
+    const QImage held = button->grab().toImage();
+    const QRect core = QRect(button->GlyphRect().center() - QPoint(10, 10), QSize(20, 20));
+    EXPECT_EQ(held.copy(core.translated(1, 1)), up.copy(core));
+    EXPECT_NE(held.copy(core), up.copy(core));
+
+    QTest::mouseMove(Form1->windowHandle(), centre + QPoint(0, 60));
+    EXPECT_FALSE(button->Down()) << "drawn up while the pointer is outside";
+    QTest::mouseRelease(Form1->windowHandle(), Qt::LeftButton, {}, centre + QPoint(0, 60));
+    EXPECT_EQ(counter.clicks["PngBitBtn3"], 0) << "released outside";
+    Click(centre, Qt::RightButton);
+    EXPECT_EQ(counter.clicks["PngBitBtn3"], 0) << "right button";
+    Click(centre);
+    EXPECT_EQ(counter.clicks["PngBitBtn3"], 1);
+}
