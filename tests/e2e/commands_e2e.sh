@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# End to end: the record buttons' accelerators and the search box in the real
+# program under Xvfb. On the letter A (Ana, Bruno, Paulo) the user presses
+# Alt+A, types a name into the new row of the grid and confirms it with Alt+O;
+# types "Pa" into the search box, which reaches Paulo; removes him with Alt+R
+# and Yes; and quits through the close spot and Yes. banco/A.db, read back
+# with the sqlite3 shell after each command that writes, then holds Ana,
+# Beatriz and Bruno; the exit status is 0.
+#
+# usage: commands_e2e.sh <program> <make_data_folder> [screenshot.png]
+# The optional third argument keeps a picture of the window after the search.
+# Exits 77 (skipped) when the display cannot run.
+set -u
+. "$(dirname "$0")/lib.sh"
+
+program=$(realpath "$1")
+make_data_folder=$(realpath "$2")
+shot=${3:-}
+
+command -v sqlite3 >/dev/null || e2e_skip "sqlite3 is not installed"
+e2e_init
+run=$E2E_WORK/run
+e2e_data_folder "$run" "$make_data_folder"
+sqlite3 "$run/banco/A.db" "INSERT INTO contatos (\"Nome\") VALUES ('Ana'), ('Bruno'), ('Paulo');" ||
+    e2e_fail "cannot fill the table of A"
+names() { sqlite3 "$run/banco/A.db" "SELECT group_concat(\"Nome\", ',') FROM (SELECT \"Nome\" FROM contatos ORDER BY 1);"; }
+
+e2e_start "$program" "$run"
+e2e_window
+
+e2e_click 565 37             # the intro screen's close spot: the letter choice screen
+e2e_click 184 74             # the letter box's drop-down button (box at 48,64, 145 x 21)
+list=
+for _ in $(seq 25); do
+    for w in $(xdotool search --onlyvisible --pid "$E2E_APP" 2>/dev/null); do
+        [ "$w" = "$E2E_WINDOW" ] && continue
+        h=$(e2e_geometry "$w" | cut -d' ' -f4)
+        [ -n "$h" ] && [ "$h" -gt 200 ] && { list=$w; break; }
+    done
+    [ -n "$list" ] && break
+    sleep 0.2
+done
+[ -n "$list" ] || e2e_fail "the letter box's list did not drop"
+height=$(e2e_geometry "$list" | cut -d' ' -f4)
+row=$(( (height - 2) / 26 ))
+xdotool mousemove --window "$list" 20 $(( 1 + row / 2 )) click 1   # the first row, "A"
+sleep 0.8
+
+# Alt+A from the letter box: a new row where Ana was; type the name into it.
+xdotool key alt+a
+sleep 0.4
+e2e_click 80 118             # the new row's first cell (grid at 48,88)
+xdotool type --delay 40 "Beatriz"
+sleep 0.3
+[ "$(names)" = "Ana,Bruno,Paulo" ] || e2e_fail "the new row reached the file before it was confirmed: '$(names)'"
+xdotool key alt+o            # confirm: the typed cell is posted with it
+sleep 0.5
+[ "$(names)" = "Ana,Beatriz,Bruno,Paulo" ] || e2e_fail "after Alt+O banco/A.db holds: '$(names)'"
+
+# The search box: "Pa" reaches Paulo; Alt+R asks, Yes removes him.
+e2e_click 370 74             # the search box (310,64, 121 x 21)
+xdotool type --delay 60 "Pa"
+sleep 0.4
+if [ -n "$shot" ]; then
+    command -v import >/dev/null || e2e_fail "import (ImageMagick) is not installed"
+    import -window "$E2E_WINDOW" "$shot" 2>/dev/null || e2e_fail "cannot take the screenshot"
+fi
+xdotool key alt+r
+box=$(e2e_box '^Confirme$' 10)
+[ -n "$box" ] || e2e_fail "no question after Alt+R"
+e2e_key "$box" Tab space     # from the default No to Yes, and press it
+sleep 0.4
+[ "$(names)" = "Ana,Beatriz,Bruno" ] || e2e_fail "after Alt+R and Yes banco/A.db holds: '$(names)'"
+
+e2e_click 564 37             # the close spot
+box=$(e2e_box '^Confirme$' 10)
+[ -n "$box" ] || e2e_fail "no confirmation box after the close spot"
+e2e_key "$box" Tab space
+e2e_wait_exit 10
+[ -n "$E2E_STATUS" ] || e2e_fail "the program did not end after Yes"
+[ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS"
+[ "$(names)" = "Ana,Beatriz,Bruno" ] || e2e_fail "after quitting banco/A.db holds: '$(names)'"
+echo "PASS: Alt+A, typing, Alt+O, a search and Alt+R with Yes left Ana, Beatriz, Bruno in banco/A.db; status 0"
