@@ -225,8 +225,8 @@ int TDBGrid::IndicatorWidth() const { return (options_ & dgIndicator) ? kIndicat
 
 QRect TDBGrid::DataArea() const {
     QRect r = rect().adjusted(kBorder, kBorder, -kBorder, -kBorder);
-    if (vbar_->isVisible()) r.setRight(vbar_->geometry().left() - 1);
-    if (hbar_->isVisible()) r.setBottom(hbar_->geometry().top() - 1);
+    if (!vbar_->isHidden()) r.setRight(vbar_->geometry().left() - 1);
+    if (!hbar_->isHidden()) r.setBottom(hbar_->geometry().top() - 1);
     return r;
 }
 
@@ -356,7 +356,7 @@ void TDBGrid::UpdateScrollBars() {
 }
 
 void TDBGrid::EnsureColumnVisible() {
-    if (!hbar_->isVisible() || col_ < 0 || col_ >= ColumnCount()) return;
+    if (!!hbar_->isHidden() || col_ < 0 || col_ >= ColumnCount()) return;
     const QRect area = DataArea();
     const int left = ColumnLeft(col_) + leftPixel_ - (area.left() + IndicatorWidth());  // offset in the columns
     const int w = columns_[static_cast<std::size_t>(col_)].width;
@@ -879,6 +879,13 @@ void TDBGrid::wheelEvent(QWheelEvent* e) {
     e->accept();
 }
 
+void TDBGrid::showEvent(QShowEvent* e) {
+    TWinControl::showEvent(e);
+    UpdateScrollBars();
+    Guard([&] { UpdateBufferCount(); });
+    LayoutEditor();
+}
+
 void TDBGrid::resizeEvent(QResizeEvent* e) {
     TWinControl::resizeEvent(e);
     UpdateScrollBars();
@@ -1009,7 +1016,7 @@ void TDBGrid::paintEvent(QPaintEvent*) {
     }
     // The corner between the scroll bars.
     p.setClipping(false);
-    if (vbar_->isVisible() && hbar_->isVisible())
+    if (!vbar_->isHidden() && !hbar_->isHidden())
         p.fillRect(QRect(vbar_->geometry().left(), hbar_->geometry().top(), vbar_->width(), hbar_->height()), face);
 }
 

@@ -16,6 +16,9 @@ protected:
     void MakeTables(testsupport::DataFolder& f) override {
         f.MakeLetterTable("B.db", {{"Bia", "11"}, {"Bruno", "22"}, {"Bento", "33"}});
         f.MakeLetterTable("E.db");
+        std::vector<std::vector<std::string>> many;
+        for (int i = 0; i < 30; ++i) many.push_back({"Lia " + std::to_string(100 + i)});
+        f.MakeLetterTable("L.db", many);
         f.MakeTable("K.db",
                     "CREATE TABLE k (\"Codigo\" INTEGER PRIMARY KEY, \"Apelido muito comprido\" VARCHAR(2), "
                     "\"Nota\" VARCHAR(10), \"Anotacao\" TEXT)",
@@ -54,6 +57,23 @@ TEST_F(GridOnWindow, ColumnsFollowTheOpenTable) {
     EXPECT_EQ(Grid()->CellText(0, 0), "7");
     EXPECT_EQ(Grid()->CellText(0, 2), "sete");
     EXPECT_FALSE(Grid()->HorizontalBar()->isVisible());
+}
+
+TEST_F(GridOnWindow, HoldsAsManyRowsAsItShowsAndPagesByThem) {
+    ToWorkingScreen("L");
+    const int rows = Grid()->VisibleRowCount();
+    ASSERT_GT(rows, 3);
+    EXPECT_EQ(Table()->WindowCount(), rows);
+    // The last row lies above the horizontal scroll bar.
+    EXPECT_LE(Grid()->CellRect(rows - 1, 0).bottom(), Grid()->HorizontalBar()->geometry().top());
+    FocusCell(0);
+    Key(Qt::Key_PageDown);
+    EXPECT_EQ(Current(0), "Lia " + std::to_string(100 + rows));
+    EXPECT_EQ(Table()->WindowCount(), rows);
+    Key(Qt::Key_Down, Qt::ControlModifier);  // the bottom row
+    EXPECT_EQ(Table()->ActiveRow(), rows - 1);
+    Key(Qt::Key_Up, Qt::ControlModifier);  // the top row
+    EXPECT_EQ(Table()->ActiveRow(), 0);
 }
 
 TEST_F(GridOnWindow, TypingIntoAnEmptyGridMakesARecord) {
