@@ -396,6 +396,20 @@ TEST_F(Commands, AcceleratorsDoNothingWhileTheButtonsAreHidden) {
     EXPECT_EQ(Table()->FieldByName("Nome")->AsString(), "Alice");
 }
 
+TEST_F(Commands, TabPassesOverTheHiddenNavigator) {
+    ToWorkingScreen("C");
+    EXPECT_EQ(Form1->DBNavigator1->TabOrder(), 1);
+    QTest::mouseClick(BoxEdit(), Qt::LeftButton, {}, BoxEdit()->rect().center());
+    ASSERT_EQ(FocusedControl(), Box());
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(FocusedControl(), Grid()) << "from the letter box (0) straight to the grid (2)";
+    Click(kNext);
+    Key(Qt::Key_Tab);  // the last record button: round to the letter box
+    EXPECT_EQ(FocusedControl(), Box());
+    Key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(FocusedControl(), Btn(kNext));
+}
+
 TEST_F(Commands, ARefusedPostLeavesTheRecordPending) {
     // A second "Ana": the engine refuses the key.
     Reach(Situation::OnRecord);

@@ -189,14 +189,46 @@ TEST_F(Search, AWholeNumberKeySearchesByValue) {
     Key(Qt::Key_Backspace);  // empty: a key without a value, the first record
     EXPECT_EQ(code(), "5");
     Type("20");
-    ASSERT_EQ(code(), "20");
-
-    const auto boxes = TypeAnswered("x");  // "20x"
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "'20x' is not a valid integer value for field 'Codigo'");
-    EXPECT_EQ(Table()->State(), dsBrowse);
-    EXPECT_EQ(code(), "20") << "the cursor stays";
+    EXPECT_EQ(code(), "20");
 }
+
+// A key field of another kind converts the text by its own rule; a text that
+// does not convert shows the field's message and leaves the cursor.
+struct Conversion {
+    const char* name;
+    const char* createSql;
+    const char* typed;
+    const char* message;
+};
+
+class ConversionFailure : public Search, public ::testing::WithParamInterface<Conversion> {};
+
+TEST_P(ConversionFailure, ShowsTheFieldsMessageAndKeepsTheCursor) {
+    const Conversion& c = GetParam();
+    Folder().MakeTable("V.db", c.createSql, {{I(1), T("um")}, {I(2), T("dois")}});
+    ToWorkingScreen("V");
+    ClickSearchBox();
+    // All but the last character still convert and search.
+    const QString typed = c.typed;
+    ASSERT_TRUE(TypeAnswered(typed.chopped(1)).empty());
+    const std::string reached = Table()->Fields(1)->AsString();
+    const auto boxes = TypeAnswered(typed.right(1));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.message);
+    EXPECT_EQ(Table()->State(), dsBrowse);
+    EXPECT_EQ(Table()->Fields(1)->AsString(), reached) << "the cursor stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ConversionFailure,
+    ::testing::Values(
+        Conversion{"integer", "CREATE TABLE v (\"Codigo\" INTEGER PRIMARY KEY, \"Nome\" VARCHAR(9))", "1x",
+                   "'1x' is not a valid integer value for field 'Codigo'"},
+        Conversion{"smallint", "CREATE TABLE v (\"Codigo\" SMALLINT PRIMARY KEY, \"Nome\" VARCHAR(9))", "32768",
+                   "32768 is not a valid value for field 'Codigo'. The allowed range is -32768 to 32767."},
+        Conversion{"real", "CREATE TABLE v (\"Valor\" REAL PRIMARY KEY, \"Nome\" VARCHAR(9))", "1.5x",
+                   "'1.5x' is not a valid floating point value for field 'Valor'"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Search, ATableWithoutAPrimaryIndexFailsAtEveryChange) {
     Folder().MakeTable("P.db", "CREATE TABLE p (\"Nome\" VARCHAR(20), \"OBS\" VARCHAR(20))",
