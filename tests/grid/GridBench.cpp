@@ -119,6 +119,26 @@ void BM_NextAndPaintNearTheEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_NextAndPaintNearTheEnd);
 
+// The refill alone, without the paint.
+void BM_NextOnly(benchmark::State& state) {
+    setup->table->First();
+    for (auto _ : state) {
+        setup->table->Next();
+        if (setup->table->Eof()) setup->table->First();
+    }
+}
+BENCHMARK(BM_NextOnly);
+
+void BM_PageDownOnly(benchmark::State& state) {
+    setup->table->First();
+    const int page = setup->grid->VisibleRowCount();
+    for (auto _ : state) {
+        setup->table->MoveBy(page);
+        if (setup->table->Eof()) setup->table->First();
+    }
+}
+BENCHMARK(BM_PageDownOnly);
+
 void BM_PaintOnly(benchmark::State& state) {
     for (auto _ : state) setup->grid->repaint();
 }
