@@ -1,6 +1,11 @@
 // The seven record buttons on the real window: each button in each table
 // situation, pressed by a mouse click and by its accelerator, with the stored
 // file read back; the delete question; keys on a focused button.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+
 #include <QAbstractButton>
 
 #include "dbctrls/DBCtrls.h"
@@ -385,6 +390,16 @@ TEST_F(Commands, KeysOnAFocusedRecordButton) {
     // Enter in the search box presses no record button either.
     Key(Qt::Key_Return);
     EXPECT_EQ(Table()->State(), dsInsert);
+
+    // On the print button, too, the letter alone presses a record button.
+    Click(kCancel);
+    ASSERT_EQ(Name(), "Bruno");
+    QTest::mouseClick(Form1->Edit1->EditWidget(), Qt::LeftButton);
+    Key(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(FocusedControl(), Form1->Button1);
+    Type("p");
+    EXPECT_EQ(Name(), "Carla");
+    EXPECT_EQ(FocusedControl(), Form1->Button1);
 }
 
 TEST_F(Commands, AcceleratorsDoNothingWhileTheButtonsAreHidden) {
@@ -435,6 +450,61 @@ TEST_F(Commands, ARefusedPostLeavesTheRecordPending) {
     Click(kConfirm);
     EXPECT_EQ(Table()->State(), dsBrowse);
     EXPECT_EQ(StoredRows("C.db"), (Names{"Ana/a", "Analia/", "Bruno/b", "Carla/c"}));
+}
+
+// A table file that the engine can only read, also for root (which the
+// permission bits do not stop): made immutable while the test runs.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(std::string path) : path_(std::move(path)) {
+        ::chmod(path_.c_str(), 0444);
+        if (::access(path_.c_str(), W_OK) == 0) immutable_ = SetImmutable(true);
+    }
+    ~ReadOnlyFile() {
+        if (immutable_) SetImmutable(false);
+        ::chmod(path_.c_str(), 0666);
+    }
+    bool ReadOnly() const { return ::access(path_.c_str(), W_OK) != 0; }
+
+private:
+    bool SetImmutable(bool on) {
+        const int fd = ::open(path_.c_str(), O_RDONLY);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return ok;
+    }
+    std::string path_;
+    bool immutable_ = false;
+};
+
+TEST_F(Commands, AReadOnlyTableRefusesTheChangingButtons) {
+    ReadOnlyFile file(Folder().File("C.db"));
+    if (!file.ReadOnly()) GTEST_SKIP() << "cannot make a file read-only here";
+    ToWorkingScreen("C");
+    const std::string refused = "Table1: Cannot modify a read-only dataset.";
+    for (Button b : {kAdd, kEdit, kConfirm, kCancel}) {
+        SCOPED_TRACE(kButtonName[b]);
+        BoxAnswers person({"OK"});
+        person.Run([&] { Click(b); });
+        Settle();
+        EXPECT_EQ(Texts(person.Boxes()), std::vector<std::string>{refused});
+        EXPECT_EQ(Table()->State(), dsBrowse);
+    }
+    // The remove button's delete goes to the engine, which refuses it.
+    BoxAnswers person({"Yes", "OK"});
+    person.Run([&] { Click(kRemove); });
+    Settle();
+    ASSERT_EQ(person.Boxes().size(), 2u);
+    EXPECT_EQ(person.Boxes()[0].text, kQuestion);
+    EXPECT_NE(person.Boxes()[1].text.rfind("Table1:", 0), 0u) << "the engine's own words: " << person.Boxes()[1].text;
+    EXPECT_EQ(Name(), "Ana");
+    Click(kNext);
+    EXPECT_EQ(Name(), "Bruno") << "moving still works";
+    EXPECT_EQ(StoredRows("C.db"), S0);
 }
 
 // ---------------------------------------------------------------------------
