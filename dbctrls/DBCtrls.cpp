@@ -29,9 +29,8 @@ TDBNavigator::TDBNavigator(TComponent* owner, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
-TDBNavigator::~TDBNavigator() {
-    link_->SetDataSource(nullptr);
-}
+// The link leaves its data source quietly as it goes.
+TDBNavigator::~TDBNavigator() = default;
 
 TDataSource* TDBNavigator::DataSource() const { return link_->DataSource(); }
 
