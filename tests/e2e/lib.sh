@@ -33,21 +33,25 @@ e2e_cleanup() {
 
 # e2e_init [WIDTHxHEIGHT]: starts Xvfb (1024x768 by default) and exports DISPLAY.
 e2e_init() {
-    local size=${1:-1024x768} tool n
+    local size=${1:-1024x768} tool
     for tool in Xvfb xdotool xwininfo; do
         command -v "$tool" >/dev/null || e2e_skip "$tool is not installed"
     done
     E2E_WORK=$(mktemp -d /tmp/quarvelo-e2e.XXXXXX)
     trap e2e_cleanup EXIT
-    local display=
-    for n in $(seq 170 230); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=:$n; break; }
-    done
-    [ -n "$display" ] || e2e_skip "no free display number"
-    Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp >"$E2E_WORK/xvfb.log" 2>&1 &
+    # Xvfb picks a free display itself and writes its number, so that runs
+    # side by side never race for one.
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$E2E_WORK/display" >"$E2E_WORK/xvfb.log" 2>&1 &
     E2E_PIDS+=($!)
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.2; done
-    [ -e "/tmp/.X11-unix/X${display#:}" ] || e2e_skip "Xvfb cannot run here: $(cat "$E2E_WORK/xvfb.log")"
+    local display=
+    for _ in $(seq 100); do
+        display=$(tr -dc '0-9' <"$E2E_WORK/display")
+        [ -n "$display" ] && [ -e "/tmp/.X11-unix/X$display" ] && break
+        kill -0 "${E2E_PIDS[-1]}" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -n "$display" ] && [ -e "/tmp/.X11-unix/X$display" ] || e2e_skip "Xvfb cannot run here: $(cat "$E2E_WORK/xvfb.log")"
+    display=:$display
     export DISPLAY=$display
     unset QT_QPA_PLATFORM
 }
