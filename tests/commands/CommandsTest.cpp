@@ -402,6 +402,15 @@ TEST_F(Commands, KeysOnAFocusedRecordButton) {
     EXPECT_EQ(FocusedControl(), Form1->Button1);
 }
 
+TEST_F(Commands, AltWithTheCapitalLetterPressesTooAndTypesNothing) {
+    ToWorkingScreen("C");
+    QTest::mouseClick(Form1->Edit1->EditWidget(), Qt::LeftButton);
+    ASSERT_TRUE(Form1->Edit1->EditWidget()->hasFocus());
+    QTest::keyClick(Form1->Edit1->EditWidget(), Qt::Key_P, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Name(), "Bruno");
+    EXPECT_EQ(Form1->Edit1->Text(), "");
+}
+
 TEST_F(Commands, AcceleratorsDoNothingWhileTheButtonsAreHidden) {
     // The intro screen: the record buttons are built but not shown.
     ASSERT_FALSE(Btn(kAdd)->isVisible());
