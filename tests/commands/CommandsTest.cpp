@@ -411,6 +411,31 @@ TEST_F(Commands, AltWithTheCapitalLetterPressesTooAndTypesNothing) {
     EXPECT_EQ(Form1->Edit1->Text(), "");
 }
 
+TEST_F(Commands, AnAcceleratorFromTheLetterBoxComesBetweenItsKeyDownAndKeyUp) {
+    Reach(Situation::OnRecord);
+    std::vector<std::string> log;
+    TKeyEvent down = Box()->OnKeyDown, up = Box()->OnKeyUp;
+    Box()->OnKeyDown = [&, down](TObject* s, Word& k, TShiftState sh) {
+        log.push_back("down " + std::to_string(k));
+        if (down) down(s, k, sh);
+    };
+    Box()->OnKeyUp = [&, up](TObject* s, Word& k, TShiftState sh) {
+        log.push_back("up " + std::to_string(k));
+        if (up) up(s, k, sh);
+    };
+    TNavClickEvent before = Form1->DBNavigator1->BeforeAction;
+    Form1->DBNavigator1->BeforeAction = [&, before](TObject* s, TNavigateBtn b) {
+        log.push_back("press " + std::to_string(b));
+        before(s, b);
+    };
+    QTest::mouseClick(BoxEdit(), Qt::LeftButton, {}, BoxEdit()->rect().center());
+    QTest::keyClick(BoxEdit(), Qt::Key_N, Qt::AltModifier);
+    // The Alt key (18) itself goes down first and comes up last.
+    EXPECT_EQ(log, (std::vector<std::string>{"down 18", "down 78", "press 1", "up 78", "up 18"}));
+    EXPECT_EQ(Name(), "Ana");
+    EXPECT_EQ(FocusedControl(), Box());
+}
+
 TEST_F(Commands, AcceleratorsDoNothingWhileTheButtonsAreHidden) {
     // The intro screen: the record buttons are built but not shown.
     ASSERT_FALSE(Btn(kAdd)->isVisible());
