@@ -33,9 +33,12 @@ bool ReadColorValue(const QJsonValue& value, QColor& out) {
 bool ReadFontValue(const std::string& setting, const QJsonValue& value, QFont& font, QColor& color) {
     if (setting == "Name") {
         if (!value.isString()) return false;
-        // The layout was drawn for a plain sans-serif face; the system's own
-        // stands in for it.
-        font.setFamilies(QFontDatabase::systemFont(QFontDatabase::GeneralFont).families());
+        // The layout was drawn for a narrow sans-serif face: a condensed face
+        // keeps captions inside their places ("Procurar" beside the search
+        // box); the system's own sans-serif stands in where it is missing.
+        QStringList families{QStringLiteral("DejaVu Sans Condensed")};
+        families += QFontDatabase::systemFont(QFontDatabase::GeneralFont).families();
+        font.setFamilies(families);
         font.setStyleHint(QFont::SansSerif);
         return true;
     }

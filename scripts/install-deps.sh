@@ -10,7 +10,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl1-mesa-dev \
   libsqlite3-dev libsqlitecpp-dev sqlite3 \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  fonts-liberation fonts-dejavu-core \
+  fonts-liberation fonts-dejavu-core fonts-dejavu-extra \
   xvfb xdotool x11-utils imagemagick poppler-utils \
   cups cups-client cups-bsd printer-driver-cups-pdf \
   python3 >/dev/null
