@@ -85,6 +85,27 @@ TEST_F(Search, EveryChangeMovesToTheNearestKey) {
     EXPECT_TRUE(SearchBox()->hasFocus());
 }
 
+TEST_F(Search, TabIntoTheBoxSelectsItsTextAndTheFirstKeyReplacesIt) {
+    ToWorkingScreen("M");
+    ClickSearchBox();
+    Type("Mari");
+    Key(Qt::Key_Tab);  // to the add button
+    ASSERT_FALSE(SearchBox()->hasFocus());
+    Key(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(SearchBox()->hasFocus());
+    EXPECT_EQ(SearchBox()->selectedText(), "Mari");
+    Type("B");
+    EXPECT_EQ(Form1->Edit1->Text(), "B");
+    EXPECT_EQ(Name(), "Bruno");
+    // A click leaves the text unselected: the next key adds to it.
+    ClickButton(Form1->PngBitBtn7);
+    ClickSearchBox();
+    EXPECT_EQ(SearchBox()->selectedText(), "");
+    Type("x");
+    EXPECT_EQ(Form1->Edit1->Text(), "Bx");
+    EXPECT_EQ(Name(), "Marcos");
+}
+
 TEST_F(Search, TheSearchButtonRepeatsTheSearchAndTakesNoFocus) {
     ToWorkingScreen("M");
     ClickSearchBox();
