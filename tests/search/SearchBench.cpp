@@ -100,7 +100,24 @@ void BM_EngineSeekNearest(benchmark::State& state) {
     state.counters["rows"] = rows;
 }
 
+// The data set's nearest key search alone, with the grid told but not painted.
+void BM_TableFindNearest(benchmark::State& state) {
+    std::mt19937 random(7);
+    for (auto _ : state) {
+        std::string key{static_cast<char>('A' + random() % 26), static_cast<char>('a' + random() % 26),
+                        static_cast<char>('a' + random() % 26)};
+        Form1->Table1->FindNearest({key});
+    }
+}
+
+// The grid's repaint alone, for comparison.
+void BM_GridRepaint(benchmark::State& state) {
+    for (auto _ : state) Form1->DBGrid1->repaint();
+}
+
 BENCHMARK(BM_KeystrokeToRepaintedGrid)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GridRepaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TableFindNearest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineSeekNearest)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
