@@ -136,7 +136,8 @@ protected:
         return w;
     }
     static void Settle() {
-        QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 500);
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 500))
+            << "the focus comes back once the box is closed";
     }
 
     std::vector<TNavigateBtn> navigated_;
