@@ -161,7 +161,10 @@ struct Case {
     std::vector<std::string> boxes;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << SituationName(c.situation) << ", " << kButtonName[c.button]; }
+
 enum class Input { Click, Accelerator };
+void PrintTo(Input i, std::ostream* os) { *os << (i == Input::Click ? "click" : "accelerator"); }
 
 class EveryButton : public Commands, public ::testing::WithParamInterface<std::tuple<Case, Input>> {};
 

@@ -222,6 +222,8 @@ struct Conversion {
     const char* message;
 };
 
+void PrintTo(const Conversion& c, std::ostream* os) { *os << c.name << " key, " << c.typed; }
+
 class ConversionFailure : public Search, public ::testing::WithParamInterface<Conversion> {};
 
 TEST_P(ConversionFailure, ShowsTheFieldsMessageAndKeepsTheCursor) {
@@ -296,6 +298,8 @@ struct Centre {
     int reached;  // K<reached> of K00..K29
     int row;      // its row in the grid, from 0 at the top
 };
+
+void PrintTo(const Centre& c, std::ostream* os) { *os << c.rows << " rows, K" << c.reached << " in row " << c.row; }
 
 class Centring : public Search, public ::testing::WithParamInterface<Centre> {
 protected:
