@@ -243,3 +243,14 @@ TEST(FormReader, UnknownNamesFailTheRead) {
     };
     for (const auto& c : cases) EXPECT_EQ(ReadError(c.components), c.message) << c.components;
 }
+
+// A box shown after the main window is freed must not reach for it as its owner.
+TEST_F(WindowTest, ABoxAfterTheMainFormIsFreedStillShows) {
+    delete Form1;
+    Form1 = nullptr;
+    EXPECT_EQ(Application->MainForm(), nullptr);
+    Person person({QMessageBox::Ok});
+    auto boxes = person.Run([] { Application->MessageBox("Ainda aqui", "Confirme", MB_OK); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Ainda aqui");
+}
