@@ -7,6 +7,7 @@
 #   e2e_start "$program" "$E2E_WORK/run"   # sets E2E_APP (pid)
 #   e2e_window                    # sets E2E_WINDOW, the shown main window
 #   e2e_click 565 37              # window coordinates
+#   e2e_choose_letter 1           # the letter box's list, its row "B"
 #   box=$(e2e_box '^Confirme$')   # a box of the program with that title
 #   e2e_key "$box" alt+y
 #   e2e_wait_exit                 # sets E2E_STATUS
@@ -96,6 +97,30 @@ e2e_geometry() {
 e2e_click() {
     xdotool mousemove --window "$E2E_WINDOW" "$1" "$2" click "${3:-1}"
     sleep 0.4
+}
+
+# e2e_choose_letter ROW: on the letter choice or working screen, drops the
+# letter box's list with its button and clicks row ROW of it (0 is "A").
+# Returns 1 when the list did not drop.
+e2e_choose_letter() {
+    e2e_click 184 74             # the letter box's drop-down button (box at 48,64, 145 x 21)
+    # The dropped list is a window of its own, 26 rows tall.
+    local list= w h
+    for _ in $(seq 25); do
+        for w in $(xdotool search --onlyvisible --pid "$E2E_APP" 2>/dev/null); do
+            [ "$w" = "$E2E_WINDOW" ] && continue
+            h=$(e2e_geometry "$w" | cut -d' ' -f4)
+            [ -n "$h" ] && [ "$h" -gt 200 ] && { list=$w; break; }
+        done
+        [ -n "$list" ] && break
+        sleep 0.2
+    done
+    [ -n "$list" ] || return 1
+    local height row
+    height=$(e2e_geometry "$list" | cut -d' ' -f4)
+    row=$(( (height - 2) / 26 ))
+    xdotool mousemove --window "$list" 20 $(( 1 + row * $1 + row / 2 )) click 1
+    sleep 0.8
 }
 
 # e2e_box TITLE_REGEX [SECONDS]: prints the id of a shown window of the program

@@ -73,22 +73,7 @@ e2e_wait_exit 10
 e2e_start "$program" "$run"
 e2e_window
 e2e_click 565 37
-e2e_click 184 74                 # the letter box's drop-down button
-list=
-for _ in $(seq 25); do
-    for w in $(xdotool search --onlyvisible --pid "$E2E_APP" 2>/dev/null); do
-        [ "$w" = "$E2E_WINDOW" ] && continue
-        h=$(e2e_geometry "$w" | cut -d' ' -f4)
-        [ -n "$h" ] && [ "$h" -gt 200 ] && { list=$w; break; }
-    done
-    [ -n "$list" ] && break
-    sleep 0.2
-done
-if [ -n "$list" ]; then
-    height=$(e2e_geometry "$list" | cut -d' ' -f4)
-    row=$(( (height - 2) / 26 ))
-    xdotool mousemove --window "$list" 20 $(( 1 + row / 2 )) click 1   # "A"
-    sleep 0.8
+if e2e_choose_letter 0; then     # "A"
     keep working.png
 else
     echo "note: the letter box's list did not drop; no working screen picture"
