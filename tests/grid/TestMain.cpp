@@ -1,18 +1,3 @@
-// Widget tests run on Qt's offscreen platform unless told otherwise.
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <cstdlib>
-
-#include "forms/Forms.h"
-
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    new TApplication();
-    Application->Initialize();
-    ::testing::InitGoogleTest(&argc, argv);
-    const int status = RUN_ALL_TESTS();
-    delete Application;
-    return status;
-}
+// The shared widget test main, for the test folders that still name this
+// file rather than linking qt_test_main.
+#include "tests/support/QtTestMain.cpp"
