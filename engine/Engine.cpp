@@ -202,7 +202,10 @@ private:
     std::string Sql(const Stage& stage, const Row* from = nullptr);
     void Bind(SQLite::Statement& st, int index, const Value& v);
     Value Read(const SQLite::Column& c) const;
-    // Runs one stage, appending at most `limit` rows to `out`.
+    // The statement's current row: the rowid, then the fields.
+    Row ReadRow(SQLite::Statement& st) const;
+    // Runs one stage, appending at most `limit` rows to `out`; `key`, when
+    // given, is the value compared with the stage's column (or the rowid).
     void RunStage(const Stage& stage, const Row* from, const Value* key, int limit,
                   std::vector<Row>& out);
     std::vector<Row> Walk(const Row& from, int limit, bool backward, bool inclusive);
@@ -499,6 +502,14 @@ Value SqliteTable::Read(const SQLite::Column& c) const {
     }
 }
 
+Row SqliteTable::ReadRow(SQLite::Statement& st) const {
+    Row row;
+    row.rowid = st.getColumn(0).getInt64();
+    row.values.reserve(fields_.size());
+    for (int i = 0; i < static_cast<int>(fields_.size()); ++i) row.values.push_back(Read(st.getColumn(i + 1)));
+    return row;
+}
+
 void SqliteTable::RunStage(const Stage& stage, const Row* from, const Value* key, int limit,
                            std::vector<Row>& out) {
     if (limit <= 0) return;
@@ -508,18 +519,12 @@ void SqliteTable::RunStage(const Stage& stage, const Row* from, const Value* key
     for (int i = 0; i < stage.equalColumns; ++i)
         if (!from->values[key_[i].field].IsNull()) Bind(st, p++, from->values[key_[i].field]);
     if (stage.op != Stage::None && stage.op != Stage::IsNull && stage.op != Stage::IsNotNull) {
-        if (stage.column < 0) st.bind(p++, static_cast<std::int64_t>(from->rowid));
-        else if (key) Bind(st, p++, *key);
+        if (key) Bind(st, p++, *key);
+        else if (stage.column < 0) st.bind(p++, static_cast<std::int64_t>(from->rowid));
         else Bind(st, p++, from->values[key_[stage.column].field]);
     }
     st.bind(p, limit);
-    while (st.executeStep()) {
-        Row row;
-        row.rowid = st.getColumn(0).getInt64();
-        row.values.reserve(fields_.size());
-        for (int i = 0; i < static_cast<int>(fields_.size()); ++i) row.values.push_back(Read(st.getColumn(i + 1)));
-        out.push_back(std::move(row));
-    }
+    while (st.executeStep()) out.push_back(ReadRow(st));
 }
 
 std::vector<Row> SqliteTable::First(int limit) {
@@ -622,18 +627,10 @@ std::vector<Row> SqliteTable::SeekNearest(const Value& firstKey, int limit) {
     try {
         Stage s;
         if (rowidKey_) {
+            // The key is the rowid: one seek on the table's own order.
             s.column = -1;
             s.op = Stage::GreaterEqual;
-            SQLite::Statement& st = StageStatement(s, nullptr);
-            ResetGuard guard{st};
-            Bind(st, 1, firstKey);
-            st.bind(2, limit);
-            while (st.executeStep()) {
-                Row row;
-                row.rowid = st.getColumn(0).getInt64();
-                for (int i = 0; i < static_cast<int>(fields_.size()); ++i) row.values.push_back(Read(st.getColumn(i + 1)));
-                out.push_back(std::move(row));
-            }
+            RunStage(s, nullptr, &firstKey, limit, out);
             return out;
         }
         s.column = 0;
@@ -659,10 +656,7 @@ std::optional<Row> SqliteTable::Reread(std::int64_t rowid) {
         ResetGuard guard{st};
         st.bind(1, static_cast<std::int64_t>(rowid));
         if (!st.executeStep()) return std::nullopt;
-        Row row;
-        row.rowid = st.getColumn(0).getInt64();
-        for (int i = 0; i < static_cast<int>(fields_.size()); ++i) row.values.push_back(Read(st.getColumn(i + 1)));
-        return row;
+        return ReadRow(st);
     } catch (const SQLite::Exception& e) {
         Translate(e);
     }
