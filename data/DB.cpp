@@ -544,10 +544,7 @@ void TDataSet::BufferCountChanged() {
     }
     if (static_cast<int>(window_.size()) == size) return;
     const engine::Row* current = CurrentRow();
-    if (!current) {
-        if (static_cast<int>(window_.size()) < size) return;  // nothing to show either way
-        return;
-    }
+    if (!current) return;  // no record: nothing to show either way
     const bool keepEof = eof_, keepBof = bof_;
     engine::Row target = *current;
     Resync(target, std::min(activeRow_, size - 1));
