@@ -839,9 +839,8 @@ void TTable::FindNearest(const std::vector<std::string>& keyValues) {
     modified_ = false;
     const engine::Value key = key_.values.at(static_cast<std::size_t>(keyFields.front()));
 
-    CheckBrowseMode();
-    // A key without a value lies before every record.
-    std::vector<engine::Row> rows = key.IsNull() ? Storage()->First(1) : Storage()->SeekNearest(key, 1);
+    // One seek; a key without a value lies before every record.
+    std::vector<engine::Row> rows = Storage()->SeekNearest(key, 1);
     if (rows.empty()) rows = Storage()->Last(1);
     if (rows.empty()) return;  // no record: nothing changes
     engine::Row target = std::move(rows.front());
