@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "rtl/SysUtils.h"
 
@@ -311,31 +312,31 @@ int TDataSet::WindowSize() const {
     return size;
 }
 
-void TDataSet::Notify(Notice notice, int distance) {
-    if (state_ == dsSetKey) return;
+// Copies of the lists: a link may leave its source while it is told.
+template <class Tell> void TDataSet::ForEachLink(Tell tell) {
     const std::vector<TDataSource*> sources = sources_;
     for (TDataSource* source : sources) {
         if (!source->Enabled()) continue;
         const std::vector<TDataLink*> links = source->links_;
-        for (TDataLink* link : links) {
-            switch (notice) {
-            case Notice::Active: link->ActiveChanged(); break;
-            case Notice::Changed: link->DataSetChanged(); break;
-            case Notice::Scrolled: link->DataSetScrolled(distance); break;
-            case Notice::Editing: link->EditingChanged(); break;
-            }
-        }
+        for (TDataLink* link : links) tell(link);
     }
+}
+
+void TDataSet::Notify(Notice notice, int distance) {
+    if (state_ == dsSetKey) return;
+    ForEachLink([&](TDataLink* link) {
+        switch (notice) {
+        case Notice::Active: link->ActiveChanged(); break;
+        case Notice::Changed: link->DataSetChanged(); break;
+        case Notice::Scrolled: link->DataSetScrolled(distance); break;
+        case Notice::Editing: link->EditingChanged(); break;
+        }
+    });
 }
 
 void TDataSet::NotifyFieldChanged(TField* field) {
     if (state_ == dsSetKey) return;
-    const std::vector<TDataSource*> sources = sources_;
-    for (TDataSource* source : sources) {
-        if (!source->Enabled()) continue;
-        const std::vector<TDataLink*> links = source->links_;
-        for (TDataLink* link : links) link->RecordChanged(field);
-    }
+    ForEachLink([&](TDataLink* link) { link->RecordChanged(field); });
 }
 
 void TDataSet::ReleaseLock() noexcept {
@@ -380,18 +381,15 @@ std::string TDataSet::RowText(int row, int fieldIndex) const {
 }
 
 engine::Value& TDataSet::ActiveValue(int fieldIndex) {
-    const auto i = static_cast<std::size_t>(fieldIndex);
-    switch (state_) {
-    case dsSetKey: return key_.values.at(i);
-    case dsEdit:
-    case dsInsert: return working_.values.at(i);
-    default: break;
-    }
-    // Only the editing states may write; the browse value is handed out for reading.
+    // Only the editing states may write; the browse value is handed out for
+    // reading, and without a record a scratch null stands in.
     static engine::Value scratch;
-    if (HasRecord()) return window_[static_cast<std::size_t>(activeRow_)].values.at(i);
-    scratch = engine::Value::Null();
-    return scratch;
+    const engine::Value& value = std::as_const(*this).ActiveValue(fieldIndex);
+    if (&value == &NullValue()) {
+        scratch = engine::Value::Null();
+        return scratch;
+    }
+    return const_cast<engine::Value&>(value);
 }
 
 const engine::Value& TDataSet::ActiveValue(int fieldIndex) const {
@@ -465,12 +463,7 @@ void TDataSet::Close() {
 
 void TDataSet::UpdateRecord() {
     if (state_ != dsEdit && state_ != dsInsert) DatabaseError(kNotEditing);
-    const std::vector<TDataSource*> sources = sources_;
-    for (TDataSource* source : sources) {
-        if (!source->Enabled()) continue;
-        const std::vector<TDataLink*> links = source->links_;
-        for (TDataLink* link : links) link->UpdateData();
-    }
+    ForEachLink([](TDataLink* link) { link->UpdateData(); });
 }
 
 void TDataSet::CheckBrowseMode() {

@@ -196,6 +196,8 @@ protected:
 
     enum class Notice { Active, Changed, Scrolled, Editing };
     void Notify(Notice notice, int distance = 0);
+    // Tells every link of every enabled source.
+    template <class Tell> void ForEachLink(Tell tell);
     void ReleaseLock() noexcept;
 
     friend class TDataSource;
