@@ -23,6 +23,9 @@ constexpr int kIndicatorWidth = 11;  // the indicator column
 constexpr int kVerticalMax = 4;      // thumb positions: top, middle, bottom
 constexpr int kResizeZone = 3;       // pixels either side of a title border
 
+// Rows and titles are as tall as their font's line and a small margin.
+int LineHeight(const QFont& font) { return QFontMetrics(font).height() + 4; }
+
 TDBGridOptions OptionsFromJson(const QJsonValue& v) {
     TDBGridOptions set = 0;
     static const std::pair<const char*, TDBGridOption> names[] = {
@@ -155,9 +158,8 @@ TDBGrid::TDBGrid(TComponent* owner, QWidget* parent)
         const auto inside = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
         if (inside(old) && now && !inside(now) && now->window() == window()) Guard([this] { FocusLeft(); });
     });
-    const QFontMetrics fm(font());
-    rowHeight_ = fm.height() + 4;
-    titleHeight_ = QFontMetrics(titleFont_).height() + 4;
+    rowHeight_ = LineHeight(font());
+    titleHeight_ = LineHeight(titleFont_);
 }
 
 TDBGrid::~TDBGrid() {
@@ -192,7 +194,7 @@ void TDBGrid::SetColor(const QColor& color) {
 
 void TDBGrid::SetTitleFont(const QFont& font) {
     titleFont_ = font;
-    titleHeight_ = QFontMetrics(titleFont_).height() + 4;
+    titleHeight_ = LineHeight(titleFont_);
     if (Active()) BuildColumns();
     UpdateScrollBars();
     update();
@@ -246,6 +248,16 @@ int TDBGrid::ColumnLeft(int column) const {
     for (int i = 0; i < column && i < ColumnCount(); ++i) x += columns_[static_cast<std::size_t>(i)].width;
     return x;
 }
+
+int TDBGrid::TitleBorderAt(int x) const {
+    for (int i = 0; i < ColumnCount(); ++i) {
+        const int right = ColumnLeft(i) + columns_[static_cast<std::size_t>(i)].width;
+        if (std::abs(x - right) <= kResizeZone) return i;
+    }
+    return -1;
+}
+
+bool TDBGrid::HasFocusWithin() const { return hasFocus() || isAncestorOf(QApplication::focusWidget()); }
 
 int TDBGrid::ColumnAt(int x) const {
     if (x < DataArea().left() + IndicatorWidth()) return -1;
@@ -356,7 +368,7 @@ void TDBGrid::UpdateScrollBars() {
 }
 
 void TDBGrid::EnsureColumnVisible() {
-    if (!!hbar_->isHidden() || col_ < 0 || col_ >= ColumnCount()) return;
+    if (hbar_->isHidden() || col_ < 0 || col_ >= ColumnCount()) return;
     const QRect area = DataArea();
     const int left = ColumnLeft(col_) + leftPixel_ - (area.left() + IndicatorWidth());  // offset in the columns
     const int w = columns_[static_cast<std::size_t>(col_)].width;
@@ -454,7 +466,7 @@ void TDBGrid::ShowEditor() {
     editor_->selectAll();
     LayoutEditor();
     editor_->show();
-    if (hasFocus() || isAncestorOf(QApplication::focusWidget())) editor_->setFocus(Qt::OtherFocusReason);
+    if (HasFocusWithin()) editor_->setFocus(Qt::OtherFocusReason);
     update();
 }
 
@@ -664,9 +676,9 @@ bool TDBGrid::GridKey(QKeyEvent* e, bool editorKey) {
 bool TDBGrid::event(QEvent* e) {
     if (e->type() == QEvent::FontChange) {
         // Rows are as tall as the font; an unstored title font follows it.
-        rowHeight_ = QFontMetrics(font()).height() + 4;
+        rowHeight_ = LineHeight(font());
         if (!titleFontSet_) titleFont_ = font();
-        titleHeight_ = QFontMetrics(titleFont_).height() + 4;
+        titleHeight_ = LineHeight(titleFont_);
         if (Active()) BuildColumns();
         UpdateScrollBars();
         Guard([&] { UpdateBufferCount(); });
@@ -783,9 +795,9 @@ void TDBGrid::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     // The toolkit gives the focus before the press arrives: a press that
     // brought it is no click on the grid's current cell.
-    const bool hadFocus = !focusedByThisPress_ && (hasFocus() || isAncestorOf(QApplication::focusWidget()));
+    const bool hadFocus = !focusedByThisPress_ && HasFocusWithin();
     focusedByThisPress_ = false;
-    if (!hasFocus() && !isAncestorOf(QApplication::focusWidget())) setFocus(Qt::MouseFocusReason);
+    if (!HasFocusWithin()) setFocus(Qt::MouseFocusReason);
     if (!Active()) return;
     const QPoint p = e->position().toPoint();
     const QRect area = DataArea();
@@ -793,15 +805,12 @@ void TDBGrid::mousePressEvent(QMouseEvent* e) {
     if (p.y() < area.top() + TitleHeight()) {
         // A title: drag its right border to resize, or the title to move it.
         if (!(options_ & dgColumnResize)) return;
-        for (int i = 0; i < ColumnCount(); ++i) {
-            const int right = ColumnLeft(i) + columns_[static_cast<std::size_t>(i)].width;
-            if (std::abs(p.x() - right) <= kResizeZone) {
-                drag_ = Drag::Resize;
-                dragColumn_ = i;
-                dragStartX_ = p.x();
-                dragStartWidth_ = columns_[static_cast<std::size_t>(i)].width;
-                return;
-            }
+        if (const int i = TitleBorderAt(p.x()); i >= 0) {
+            drag_ = Drag::Resize;
+            dragColumn_ = i;
+            dragStartX_ = p.x();
+            dragStartWidth_ = columns_[static_cast<std::size_t>(i)].width;
+            return;
         }
         const int c = ColumnAt(p.x());
         if (c >= 0) {
@@ -840,14 +849,9 @@ void TDBGrid::mouseMoveEvent(QMouseEvent* e) {
         if (std::abs(p.x() - dragStartX_) > 3) dragMoved_ = true;
         return;
     }
-    bool onBorder = false;
     const QRect area = DataArea();
-    if ((options_ & dgColumnResize) && p.y() >= area.top() && p.y() < area.top() + TitleHeight()) {
-        for (int i = 0; i < ColumnCount(); ++i) {
-            const int right = ColumnLeft(i) + columns_[static_cast<std::size_t>(i)].width;
-            if (std::abs(p.x() - right) <= kResizeZone) onBorder = true;
-        }
-    }
+    const bool onBorder = (options_ & dgColumnResize) && p.y() >= area.top() && p.y() < area.top() + TitleHeight() &&
+                          TitleBorderAt(p.x()) >= 0;
     setCursor(onBorder ? Qt::SplitHCursor : Qt::ArrowCursor);
 }
 
@@ -920,7 +924,7 @@ void TDBGrid::paintEvent(QPaintEvent*) {
     TDataSet* ds = Active() ? DataSet() : nullptr;
     const int rows = ds ? ds->WindowCount() : 0;
     const int active = ds ? ds->ActiveRow() : -1;
-    const bool focused = hasFocus() || isAncestorOf(QApplication::focusWidget());
+    const bool focused = HasFocusWithin();
     const int rowsShown = std::max(rows, ds && ColumnCount() > 0 ? 1 : 0);  // an empty table shows one blank row
 
     auto raised = [&](const QRect& r) {
@@ -1058,10 +1062,6 @@ bool TDBGrid::ReadReference(const std::string& name, const QJsonValue& value, TR
         SetDataSource(dynamic_cast<TDataSource*>(c));
     });
     return true;
-}
-
-bool TDBGrid::BindEvent(const std::string& event, const TMethodRef& method) {
-    return TWinControl::BindEvent(event, method);
 }
 
 void RegisterDbGridClass() {

@@ -94,7 +94,6 @@ public:
 
     bool ReadProperty(const std::string& name, const QJsonValue& value) override;
     bool ReadReference(const std::string& name, const QJsonValue& value, TReader& reader);
-    bool BindEvent(const std::string& event, const TMethodRef& method) override;
     bool TakesTypedCharacters() const override { return true; }
 
 protected:
@@ -161,6 +160,8 @@ private:
     void Scrolled(int action);
 
     int ColumnAt(int x) const;     // display column under x, -1 none
+    int TitleBorderAt(int x) const;  // column whose right title border is at x, -1 none
+    bool HasFocusWithin() const;   // the grid or its editor has the focus
     int ColumnLeft(int column) const;
     int DataWidth() const;         // width of all the columns
     QRect DataArea() const;        // where the cells lie (without scroll bars)
