@@ -170,10 +170,8 @@ TDBGrid::~TDBGrid() {
 
 TDataSource* TDBGrid::DataSource() const { return link_->DataSource(); }
 
-void TDBGrid::SetDataSource(TDataSource* source) {
-    link_->SetDataSource(source);
-    LinkActive();
-}
+// The link tells the grid of the change (LinkActive).
+void TDBGrid::SetDataSource(TDataSource* source) { link_->SetDataSource(source); }
 
 TDataSet* TDBGrid::DataSet() const { return link_->DataSet(); }
 bool TDBGrid::Active() const { return link_->Active(); }
