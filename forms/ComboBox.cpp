@@ -195,10 +195,13 @@ std::string TComboBox::Text() const { return edit_->text().toStdString(); }
 void TComboBox::SetText(const std::string& text) {
     const QString t = Cased(QString::fromStdString(text));
     if (t == edit_->text()) return;
+    PutText(t, 0);
+}
+
+void TComboBox::PutText(const QString& text, int caret) {
     ++programEdit_;
-    edit_->setText(t);
-    edit_->deselect();
-    edit_->setCursorPosition(0);
+    edit_->setText(text);
+    if (caret >= 0) edit_->setCursorPosition(caret);
     --programEdit_;
 }
 
@@ -231,11 +234,7 @@ void TComboBox::SetItemIndex(int index) {
 void TComboBox::SetCharCase(TEditCharCase charCase) {
     charCase_ = charCase;
     const QString t = Cased(edit_->text());
-    if (t != edit_->text()) {
-        ++programEdit_;
-        edit_->setText(t);
-        --programEdit_;
-    }
+    if (t != edit_->text()) PutText(t);
 }
 
 void TComboBox::SetMaxLength(int length) {
@@ -366,13 +365,7 @@ void TComboBox::UserEdited() {
     if (programEdit_) return;
     // Pasted or typed by the edit field itself: hold the case, then report.
     const QString cased = Cased(edit_->text());
-    if (cased != edit_->text()) {
-        const int pos = edit_->cursorPosition();
-        ++programEdit_;
-        edit_->setText(cased);
-        edit_->setCursorPosition(pos);
-        --programEdit_;
-    }
+    if (cased != edit_->text()) PutText(cased, edit_->cursorPosition());
     ReportChange();
 }
 
@@ -380,9 +373,7 @@ void TComboBox::ChooseFromList(int index) {
     if (index < 0 || index >= items_.size()) return;
     CloseUp();
     itemIndex_ = index;
-    ++programEdit_;
-    edit_->setText(Cased(items_.at(index)));
-    --programEdit_;
+    PutText(Cased(items_.at(index)));
     edit_->selectAll();
     if (!edit_->hasFocus()) edit_->setFocus(Qt::MouseFocusReason);
     edit_->selectAll();
@@ -394,9 +385,7 @@ void TComboBox::MoveSelection(int step) {
     int next = itemIndex_ < 0 ? 0 : itemIndex_ + step;
     if (next < 0 || next >= items_.size()) return;  // at an end: nothing moves
     itemIndex_ = next;
-    ++programEdit_;
-    edit_->setText(Cased(items_.at(next)));
-    --programEdit_;
+    PutText(Cased(items_.at(next)));
     edit_->selectAll();
     if (DroppedDown()) list_->setCurrentRow(next);
     ReportSelection();
@@ -427,10 +416,7 @@ bool TComboBox::SystemKeyDown(Word key, TShiftState shift) {
             if (at >= t.size()) return true;  // nothing after the caret
             t.remove(at, 1);
         }
-        ++programEdit_;
-        edit_->setText(t);
-        edit_->setCursorPosition(at);
-        --programEdit_;
+        PutText(t, at);
         ReportChange();
         return true;
     }
@@ -452,10 +438,7 @@ bool TComboBox::AutoCompleteChar(QChar c) {
         itemIndex_ = -1;
         list_->clearSelection();
         list_->setCurrentRow(-1);
-        ++programEdit_;
-        edit_->setText(t);
-        edit_->setCursorPosition(at);
-        --programEdit_;
+        PutText(t, at);
         ReportChange();
         return true;
     }
@@ -495,10 +478,7 @@ void TComboBox::EditFieldChar(QChar c) {
         t.insert(at, cc);
     }
     if (maxLength_ > 0 && t.size() > maxLength_) return;
-    ++programEdit_;
-    edit_->setText(t);
-    edit_->setCursorPosition(at + cc.size());
-    --programEdit_;
+    PutText(t, at + cc.size());
     ReportChange();
 }
 

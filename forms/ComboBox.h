@@ -124,6 +124,9 @@ private:
     void ReportChange();
     void UserEdited();
     QString Cased(const QString& text) const;
+    // The box itself puts text into the edit field (no change event from it),
+    // with the caret at `caret` when given.
+    void PutText(const QString& text, int caret = -1);
     void LayoutParts();
     void DropDown();
     void CloseUp();
