@@ -255,8 +255,6 @@ int TDBGrid::TitleBorderAt(int x) const {
     return -1;
 }
 
-bool TDBGrid::HasFocusWithin() const { return hasFocus() || isAncestorOf(QApplication::focusWidget()); }
-
 int TDBGrid::ColumnAt(int x) const {
     if (x < DataArea().left() + IndicatorWidth()) return -1;
     int left = ColumnLeft(0);
@@ -464,7 +462,7 @@ void TDBGrid::ShowEditor() {
     editor_->selectAll();
     LayoutEditor();
     editor_->show();
-    if (HasFocusWithin()) editor_->setFocus(Qt::OtherFocusReason);
+    if (Focused()) editor_->setFocus(Qt::OtherFocusReason);
     update();
 }
 
@@ -793,9 +791,9 @@ void TDBGrid::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     // The toolkit gives the focus before the press arrives: a press that
     // brought it is no click on the grid's current cell.
-    const bool hadFocus = !focusedByThisPress_ && HasFocusWithin();
+    const bool hadFocus = !focusedByThisPress_ && Focused();
     focusedByThisPress_ = false;
-    if (!HasFocusWithin()) setFocus(Qt::MouseFocusReason);
+    if (!Focused()) setFocus(Qt::MouseFocusReason);
     if (!Active()) return;
     const QPoint p = e->position().toPoint();
     const QRect area = DataArea();
@@ -922,7 +920,7 @@ void TDBGrid::paintEvent(QPaintEvent*) {
     TDataSet* ds = Active() ? DataSet() : nullptr;
     const int rows = ds ? ds->WindowCount() : 0;
     const int active = ds ? ds->ActiveRow() : -1;
-    const bool focused = HasFocusWithin();
+    const bool focused = Focused();
     const int rowsShown = std::max(rows, ds && ColumnCount() > 0 ? 1 : 0);  // an empty table shows one blank row
 
     auto raised = [&](const QRect& r) {

@@ -161,7 +161,6 @@ private:
 
     int ColumnAt(int x) const;     // display column under x, -1 none
     int TitleBorderAt(int x) const;  // column whose right title border is at x, -1 none
-    bool HasFocusWithin() const;   // the grid or its editor has the focus
     int ColumnLeft(int column) const;
     int DataWidth() const;         // width of all the columns
     QRect DataArea() const;        // where the cells lie (without scroll bars)
