@@ -48,23 +48,23 @@ void PrintContactList() {
         canvas->Font().SetSize(10);
         int y = kTop;
         const int w = canvas->TextWidth("a");
+        // The font's height is negative (a character height): the line goes down.
+        const auto nextLine = [&] { y = y - canvas->Font().Height() + 5; };
         TTable* table = Form1->Table1;
         table->First();
-        int margin = kPortraitMargin;
         while (!table->Eof()) {
             if (y == kTop) {
                 // The title names the letter whose records are listed, which
                 // the letter box's text need not be after a key in it.
                 canvas->TextOut(0, y, "Quarvelo - Letra " + OpenLetter(table->TableName()));
-                y = y - canvas->Font().Height() + 5;
+                nextLine();
                 DrawRow(canvas, y, w, [](const char* head) { return std::string(head); });
-                y = y - canvas->Font().Height() + 5;
+                nextLine();
             }
             DrawRow(canvas, y, w, [table](const char* field) { return table->FieldByName(field)->AsString(); });
-            y = y - canvas->Font().Height() + 5;
+            nextLine();
             table->Next();
-            if (printer->Orientation() == poPortrait) margin = kPortraitMargin;
-            if (printer->Orientation() == poLandscape) margin = kLandscapeMargin;
+            const int margin = printer->Orientation() == poLandscape ? kLandscapeMargin : kPortraitMargin;
             if (y > printer->PageHeight() - margin) {
                 printer->NewPage();
                 y = kTop;
