@@ -16,8 +16,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <unistd.h>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +26,7 @@
 #include "forms/ComboBox.h"
 #include "forms/StdControls.h"
 #include "tests/support/DataFolder.h"
+#include "tests/support/WorkingDir.h"
 #include "uni1/Unit1.h"
 
 // A message box met while an action ran, and how it was answered.
@@ -104,10 +103,8 @@ protected:
         folder_ = std::make_unique<testsupport::DataFolder>();
         folder_->MakeLetterTable("A.db", {{"Alice", "1111"}, {"Amaro", "2222"}});
         MakeTables(*folder_);
-        char cwd[4096];
-        ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-        oldCwd_ = cwd;
-        ASSERT_EQ(::chdir(folder_->Root().c_str()), 0);
+        cwd_ = std::make_unique<testsupport::WorkingDir>(folder_->Root());
+        ASSERT_TRUE(cwd_->Ok());
         if (!Application) new TApplication();
         Application->CreateForm(Form1);
         ASSERT_NE(Form1, nullptr);
@@ -120,7 +117,7 @@ protected:
         delete Form1;
         Form1 = nullptr;
         QApplication::processEvents();
-        if (!oldCwd_.empty()) (void)::chdir(oldCwd_.c_str());
+        cwd_.reset();
         folder_.reset();
     }
 
@@ -211,5 +208,5 @@ protected:
 
 private:
     std::unique_ptr<testsupport::DataFolder> folder_;
-    std::string oldCwd_;
+    std::unique_ptr<testsupport::WorkingDir> cwd_;
 };

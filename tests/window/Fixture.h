@@ -13,8 +13,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <unistd.h>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +20,7 @@
 
 #include "forms/Forms.h"
 #include "tests/support/DataFolder.h"
+#include "tests/support/WorkingDir.h"
 #include "uni1/Unit1.h"
 
 struct SeenBox {
@@ -88,23 +87,7 @@ private:
     QList<QPointer<QMessageBox>> done_;
 };
 
-// A temporary working directory that the test runs in.
-class WorkingDir {
-public:
-    explicit WorkingDir(const std::string& dir) {
-        char cwd[4096];
-        if (::getcwd(cwd, sizeof cwd)) old_ = cwd;
-        ok_ = ::chdir(dir.c_str()) == 0;
-    }
-    ~WorkingDir() {
-        if (!old_.empty()) (void)::chdir(old_.c_str());
-    }
-    bool Ok() const { return ok_; }
-
-private:
-    std::string old_;
-    bool ok_ = false;
-};
+using testsupport::WorkingDir;
 
 class WindowTest : public ::testing::Test {
 protected:
