@@ -8,12 +8,13 @@
 # usage: printing_e2e.sh <program> <make_data_folder>
 # Exits 77 (skipped) when the print server or the display cannot run here.
 set -u
+. "$(dirname "$0")/lib.sh"
 
 program=$1
 make_data_folder=$2
 records=100   # two pages at any resolution from 150 dpi up (up to 80 rows a page)
 
-skip() { echo "SKIP: $*"; exit 77; }
+skip() { e2e_skip "$@"; }
 fail() { echo "FAIL: $*"; [ -n "${work:-}" ] && [ -f "$work/cups/log/error_log" ] && tail -20 "$work/cups/log/error_log"; exit 1; }
 
 for tool in cupsd lpadmin lpstat Xvfb xdotool sqlite3 pdfinfo; do
@@ -23,17 +24,14 @@ done
 ppd=$(ls /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd /usr/share/ppd/cups-pdf/*.ppd 2>/dev/null | head -1)
 [ -n "$ppd" ] || skip "the PDF printer's driver file is missing"
 
-work=$(mktemp -d /tmp/quarvelo-print-e2e.XXXXXX)
+# A display of our own (Xvfb on a free display) and the work folder.
+e2e_init 1024x768
+work=$E2E_WORK
 chmod 755 "$work"   # the print filters run as another user
-pids=()
 new_pdfs=()
 cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null
-        wait "${pids[i]}" 2>/dev/null
-    done
     for f in "${new_pdfs[@]}"; do rm -f "$f"; done
-    rm -rf "$work"
+    e2e_cleanup
 }
 trap cleanup EXIT
 
@@ -74,7 +72,7 @@ DataDir /usr/share/cups
 SystemGroup root
 CONF
 cupsd -f -c "$cups/etc/cupsd.conf" -s "$cups/etc/cups-files.conf" >"$cups/log/stdout" 2>&1 &
-pids+=($!)
+E2E_PIDS+=($!)
 for _ in $(seq 50); do [ -S "$sock" ] && break; sleep 0.2; done
 [ -S "$sock" ] || skip "the print server cannot run in this sandbox: $(tail -3 "$cups/log/stdout" "$cups/log/error_log" 2>/dev/null | tr '\n' ' ')"
 export CUPS_SERVER=$sock
@@ -92,18 +90,6 @@ out=${out//\$\{USER\}/$(id -un)}
 mkdir -p "$out" 2>/dev/null
 before=$(ls "$out"/*.pdf 2>/dev/null | sort)
 
-# --- a display ---
-display=
-for n in $(seq 91 120); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=:$n; break; }
-done
-[ -n "$display" ] || skip "no free display number"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.2; done
-[ -e "/tmp/.X11-unix/X${display#:}" ] || skip "Xvfb cannot run here: $(cat "$work/xvfb.log")"
-export DISPLAY=$display
-
 # --- the letter table of A with enough contacts for two pages ---
 mkdir -p "$work/run"
 "$make_data_folder" "$work/run/banco" >/dev/null || fail "cannot make the data folder"
@@ -118,7 +104,7 @@ mkdir -p "$work/run"
 # --- the program, driven as a person would ---
 (cd "$work/run" && exec "$program") >"$work/program.log" 2>&1 &
 app=$!
-pids+=($app)
+E2E_PIDS+=($app)
 window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app" 2>/dev/null | head -1)
 [ -n "$window" ] || fail "the window did not show: $(cat "$work/program.log")"
 sleep 0.5
