@@ -208,11 +208,15 @@ TButton::TButton(TComponent* owner, QWidget* parent) : TWinControl(owner, parent
 void TButton::SetCaption(const QString& caption) {
     caption_ = caption;
     if (shortcutId_) releaseShortcut(shortcutId_);
-    shortcutId_ = 0;
-    // Alt with the letter presses the button from anywhere in the window,
-    // while the button is shown and enabled.
+    if (shiftShortcutId_) releaseShortcut(shiftShortcutId_);
+    shortcutId_ = shiftShortcutId_ = 0;
+    // Alt with the letter, in either case, presses the button from anywhere in
+    // the window, while the button is shown and enabled.
     const QKeySequence mnemonic = QKeySequence::mnemonic(caption_);
-    if (!mnemonic.isEmpty()) shortcutId_ = grabShortcut(mnemonic, Qt::WindowShortcut);
+    if (!mnemonic.isEmpty()) {
+        shortcutId_ = grabShortcut(mnemonic, Qt::WindowShortcut);
+        shiftShortcutId_ = grabShortcut(QKeySequence(mnemonic[0] | Qt::ShiftModifier), Qt::WindowShortcut);
+    }
     update();
 }
 

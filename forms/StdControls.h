@@ -111,6 +111,7 @@ protected:
 private:
     QString caption_;
     int shortcutId_ = 0;
+    int shiftShortcutId_ = 0;  // the same letter typed with Shift held
     bool spaceDown_ = false;
 };
 
