@@ -1,13 +1,10 @@
 // The grid on the real window: its columns, its keys, the in-place editor
 // and when typed text reaches the table file.
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-
 #include <QScrollBar>
 
 #include "forms/StdControls.h"
 #include "tests/grid/WindowFixture.h"
+#include "tests/support/ReadOnlyFile.h"
 
 namespace {
 
@@ -304,33 +301,7 @@ TEST_F(GridOnWindow, AltLetterInTheLetterBoxRunsItsKeyDownBeforeTheButton) {
     EXPECT_EQ(Box()->Text(), "A");
 }
 
-// An immutable table file is one that the engine can only read, also for root.
-class ReadOnlyFile {
-public:
-    explicit ReadOnlyFile(const std::string& path) : path_(path) {
-        ::chmod(path.c_str(), 0444);
-        if (::access(path.c_str(), W_OK) == 0) immutable_ = SetImmutable(true);
-    }
-    ~ReadOnlyFile() {
-        if (immutable_) SetImmutable(false);
-        ::chmod(path_.c_str(), 0666);
-    }
-    bool ReadOnly() const { return ::access(path_.c_str(), W_OK) != 0; }
-
-private:
-    bool SetImmutable(bool on) {
-        const int fd = ::open(path_.c_str(), O_RDONLY);
-        if (fd < 0) return false;
-        int flags = 0;
-        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close(fd);
-        return ok;
-    }
-    std::string path_;
-    bool immutable_ = false;
-};
+using testsupport::ReadOnlyFile;
 
 TEST_F(GridOnWindow, ReadOnlyTableRefusesEveryChange) {
     ReadOnlyFile file(Folder().File("B.db"));
