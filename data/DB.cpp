@@ -172,8 +172,7 @@ TDataLink::TDataLink() = default;
 TDataLink::~TDataLink() {
     // Leave quietly: the control is going away, nothing should call back into it.
     if (dataSource_) {
-        auto& links = dataSource_->links_;
-        links.erase(std::remove(links.begin(), links.end(), this), links.end());
+        std::erase(dataSource_->links_, this);
         // The window may keep its extra rows: moves trim it to the new size.
         dataSource_ = nullptr;
     }
@@ -182,8 +181,7 @@ TDataLink::~TDataLink() {
 void TDataLink::SetDataSource(TDataSource* source) {
     if (source == dataSource_) return;
     if (dataSource_) {
-        auto& links = dataSource_->links_;
-        links.erase(std::remove(links.begin(), links.end(), this), links.end());
+        std::erase(dataSource_->links_, this);
         if (TDataSet* set = dataSource_->dataSet_) set->BufferCountChanged();
     }
     dataSource_ = source;
@@ -228,8 +226,7 @@ TDataSource::TDataSource(TComponent* owner) : TComponent(owner) {}
 
 TDataSource::~TDataSource() {
     if (dataSet_) {
-        auto& sources = dataSet_->sources_;
-        sources.erase(std::remove(sources.begin(), sources.end(), this), sources.end());
+        std::erase(dataSet_->sources_, this);
         dataSet_ = nullptr;
     }
     const std::vector<TDataLink*> links = links_;
@@ -243,8 +240,7 @@ TDataSource::~TDataSource() {
 void TDataSource::SetDataSet(TDataSet* dataSet) {
     if (dataSet == dataSet_) return;
     if (dataSet_) {
-        auto& sources = dataSet_->sources_;
-        sources.erase(std::remove(sources.begin(), sources.end(), this), sources.end());
+        std::erase(dataSet_->sources_, this);
         dataSet_->BufferCountChanged();
     }
     dataSet_ = dataSet;

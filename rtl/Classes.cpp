@@ -1,6 +1,6 @@
 #include "rtl/Classes.h"
 
-#include <algorithm>
+#include <vector>
 
 TObject::~TObject() = default;
 
@@ -15,10 +15,7 @@ TComponent::~TComponent() {
         last->owner_ = nullptr;
         delete last;
     }
-    if (owner_) {
-        auto& siblings = owner_->components_;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
-    }
+    if (owner_) std::erase(owner_->components_, this);
 }
 
 TComponent* TComponent::FindComponent(const std::string& name) const {
