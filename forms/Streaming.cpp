@@ -26,6 +26,11 @@ std::map<std::string, TComponentClass>& Registry() {
 
 std::string Text(const QJsonValue& v) { return v.toString().toStdString(); }
 
+EReadError PropertyError(const std::string& owner, const std::string& property) {
+    return EReadError(Format("Error reading %s.%s: Property %s does not exist or has an invalid value", owner.c_str(),
+                             property.c_str(), property.c_str()));
+}
+
 }  // namespace
 
 void RegisterComponentClass(TComponentClass componentClass) {
@@ -55,9 +60,7 @@ public:
         form_->BeginLoading();
         current_ = rootName;
         for (const auto& entry : Pairs(root.value("properties"), rootName)) {
-            if (!form_->ReadProperty(entry.first, entry.second))
-                throw EReadError(Format("Error reading %s.%s: Property %s does not exist or has an invalid value",
-                                        rootName.c_str(), entry.first.c_str(), entry.first.c_str()));
+            if (!form_->ReadProperty(entry.first, entry.second)) throw PropertyError(rootName, entry.first);
         }
         std::set<std::string> names;
         const TFieldTable& fields = form_->PublishedFields();
@@ -88,8 +91,7 @@ public:
             }
             for (const auto& entry : Pairs(object.value("properties"), name)) {
                 if (!cls->readProperty(component, entry.first, entry.second, *this))
-                    throw EReadError(Format("Error reading %s.%s: Property %s does not exist or has an invalid value",
-                                            name.c_str(), entry.first.c_str(), entry.first.c_str()));
+                    throw PropertyError(name, entry.first);
             }
             for (const auto& entry : Pairs(object.value("events"), name)) {
                 const std::string handler = Text(entry.second);
