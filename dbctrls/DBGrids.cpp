@@ -23,6 +23,12 @@ constexpr int kIndicatorWidth = 11;  // the indicator column
 constexpr int kVerticalMax = 4;      // thumb positions: top, middle, bottom
 constexpr int kResizeZone = 3;       // pixels either side of a title border
 
+// Tab or Shift+Tab without Ctrl or Alt: the grid takes it as a move between cells.
+bool IsPlainTab(const QKeyEvent* k) {
+    return (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
+           !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
 // Rows and titles are as tall as their font's line and a small margin.
 int LineHeight(const QFont& font) { return QFontMetrics(font).height() + 4; }
 
@@ -82,8 +88,7 @@ InplaceEdit::InplaceEdit(TDBGrid* grid) : QLineEdit(grid), grid_(grid) {
 bool InplaceEdit::event(QEvent* e) {
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
-        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
-            !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (IsPlainTab(k)) {
             keyPressEvent(k);
             return true;
         }
@@ -682,8 +687,7 @@ bool TDBGrid::event(QEvent* e) {
     }
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
-        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
-            !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && Active() && (options_ & dgTabs)) {
+        if (IsPlainTab(k) && Active() && (options_ & dgTabs)) {
             keyPressEvent(k);
             return true;
         }
