@@ -41,8 +41,9 @@ e2e_init() {
     E2E_WORK=$(mktemp -d /tmp/quarvelo-e2e.XXXXXX)
     trap e2e_cleanup EXIT
     # Xvfb picks a free display itself and writes its number, so that runs
-    # side by side never race for one.
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$E2E_WORK/display" >"$E2E_WORK/xvfb.log" 2>&1 &
+    # side by side never race for one. -noreset: the server would otherwise
+    # reset when one run of the program ends, refusing the next one meanwhile.
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$E2E_WORK/display" >"$E2E_WORK/xvfb.log" 2>&1 &
     E2E_PIDS+=($!)
     local display=
     for _ in $(seq 100); do
