@@ -340,7 +340,6 @@ bool TForm::ReadProperty(const std::string& name, const QJsonValue& value) {
     }
     if (name == "BorderStyle") {
         if (value.toString() == "bsNone") {
-            frameless_ = true;
             setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
             return true;
         }

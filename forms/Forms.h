@@ -156,7 +156,6 @@ protected:
 
 private:
     friend class FormReader;
-    bool frameless_ = false;
     bool desktopCenter_ = false;
     bool placed_ = false;
 };
