@@ -215,7 +215,9 @@ void TButton::SetCaption(const QString& caption) {
     const QKeySequence mnemonic = QKeySequence::mnemonic(caption_);
     if (!mnemonic.isEmpty()) {
         shortcutId_ = grabShortcut(mnemonic, Qt::WindowShortcut);
-        shiftShortcutId_ = grabShortcut(QKeySequence(mnemonic[0] | Qt::ShiftModifier), Qt::WindowShortcut);
+        shiftShortcutId_ = grabShortcut(
+            QKeySequence(QKeyCombination(mnemonic[0].keyboardModifiers() | Qt::ShiftModifier, mnemonic[0].key())),
+            Qt::WindowShortcut);
     }
     update();
 }
