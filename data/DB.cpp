@@ -473,12 +473,12 @@ void TDataSet::CheckBrowseMode() {
 
 // --- the window
 
-void TDataSet::Resync(const std::optional<engine::Row>& target, int row) {
+void TDataSet::Resync(const std::optional<engine::Row>& target, int row, bool notify) {
     if (!target) {
         window_.clear();
         activeRow_ = -1;
         eof_ = bof_ = true;
-        Notify(Notice::Changed);
+        if (notify) Notify(Notice::Changed);
         return;
     }
     const int size = WindowSize();
@@ -499,7 +499,7 @@ void TDataSet::Resync(const std::optional<engine::Row>& target, int row) {
     for (auto& r : after) window.push_back(std::move(r));
     window_ = std::move(window);
     eof_ = bof_ = false;
-    Notify(Notice::Changed);
+    if (notify) Notify(Notice::Changed);
 }
 
 std::optional<engine::Row> TDataSet::FindAround(std::optional<std::int64_t> rowid, const engine::Row* position) {
@@ -534,11 +534,14 @@ void TDataSet::BufferCountChanged() {
     if (static_cast<int>(window_.size()) == size) return;
     const engine::Row* current = CurrentRow();
     if (!current) return;  // no record: nothing to show either way
+    // A new window size moves no cursor: the flags stay, and the links hear
+    // of the window only once they hold again.
     const bool keepEof = eof_, keepBof = bof_;
     engine::Row target = *current;
-    Resync(target, std::min(activeRow_, size - 1));
+    Resync(target, std::min(activeRow_, size - 1), false);
     eof_ = keepEof;
     bof_ = keepBof;
+    Notify(Notice::Changed);
 }
 
 int TDataSet::Step(int distance) {

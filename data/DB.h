@@ -183,8 +183,8 @@ protected:
     // Makes `target` current (none: the data set shows no record) and reads
     // the window around it with the record in row `row`, as far as the
     // records before and after it allow. Clears both flags, or sets both
-    // when there is no record.
-    void Resync(const std::optional<engine::Row>& target, int row);
+    // when there is no record. Tells the links unless `notify` is false.
+    void Resync(const std::optional<engine::Row>& target, int row, bool notify = true);
     // The record at `rowid`, else the one at or after `position`, else the
     // one before it.
     std::optional<engine::Row> FindAround(std::optional<std::int64_t> rowid, const engine::Row* position);

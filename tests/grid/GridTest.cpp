@@ -254,6 +254,22 @@ TEST_F(GridOnWindow, ScrollBarStepsThroughTheRecords) {
     EXPECT_EQ(bar->sliderPosition(), (bar->maximum() + 1) / 2);
 }
 
+// A newly opened table stands on its first record: the thumb is at the top,
+// whatever the table that was open before showed.
+TEST_F(GridOnWindow, ScrollBarStartsAtTheTopAfterALetterChange) {
+    ToWorkingScreen("L");
+    QScrollBar* bar = Grid()->VerticalBar();
+    ClickCell(0, 0);
+    Key(Qt::Key_End, Qt::ControlModifier);
+    ASSERT_EQ(bar->sliderPosition(), bar->maximum());
+    for (const char* letter : {"B", "L"}) {
+        ChooseWithMouse(letter);
+        ASSERT_EQ(Table()->TableName(), std::string(letter) + ".db");
+        EXPECT_TRUE(Table()->Bof());
+        EXPECT_EQ(bar->sliderPosition(), 0) << letter;
+    }
+}
+
 TEST_F(GridOnWindow, TitlesDragToResizeAndToMoveColumns) {
     ToWorkingScreen("K");
     const int titleY = Grid()->CellRect(0, 0).top() - Grid()->TitleHeight() / 2;
