@@ -295,6 +295,27 @@ TEST_F(WindowTest, MinimiseSpotKeepsTheScreen) {
     EXPECT_EQ(ShownControls(), kLetterChoice);
     EXPECT_EQ(Form1->ActiveControl(), Form1->ComboBox1) << "the focus comes back";
     EXPECT_EQ(Form1->pos(), TForm::DesktopCenter(QGuiApplication::primaryScreen()->virtualSize(), QSize(619, 416)));
+
+    // On the working screen a cell edit in the grid is still pending after a
+    // minimise and a restore: nothing is posted or cancelled.
+    Form1->EnterWorkingScreen();
+    QApplication::processEvents();
+    TDBGrid* grid = Form1->DBGrid1;
+    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->CellRect(0, 1).center());
+    QTest::keyClicks(QApplication::focusWidget(), "Z");
+    QApplication::processEvents();
+    ASSERT_EQ(Form1->Table1->State(), dsEdit);
+    ASSERT_TRUE(grid->Editor() && grid->Editor()->isVisible());
+    const QString typed = grid->Editor()->text();
+    EXPECT_TRUE(ClickAnswered(kMinimiseSpot).empty());
+    EXPECT_TRUE(Form1->isMinimized());
+    Form1->showNormal();
+    Form1->activateWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(Form1->Table1->State(), dsEdit) << "the edit is still pending";
+    ASSERT_TRUE(grid->Editor()->isVisible());
+    EXPECT_EQ(grid->Editor()->text(), typed);
+    EXPECT_EQ(QApplication::focusWidget(), grid->Editor()) << "the focus comes back to the cell's editor";
 }
 
 TEST_F(WindowTest, WorkingScreenComesInThirteenChanges) {
