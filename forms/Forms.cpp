@@ -252,12 +252,15 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
     for (const auto& c : choices) buttons.push_back(box.addButton(c.button));
     const std::size_t defaultIndex = std::min<std::size_t>((flags >> 8) & 0xF, choices.size() - 1);
     if (auto* push = qobject_cast<QPushButton*>(buttons[defaultIndex])) box.setDefaultButton(push);
-    // Boxes without a Cancel or No answer only to their buttons, as before.
+    const bool wasTerminated = terminated_;
     box.exec();
     int result = 0;
     for (std::size_t i = 0; i < buttons.size(); ++i)
         if (box.clickedButton() == buttons[i]) result = choices[i].id;
     if (active) active->activateWindow();
+    // The end of the session closes the box unanswered: the caller must not
+    // act on it (a delete goes ahead on anything but No).
+    if (terminated_ && !wasTerminated) Abort();
     return result;
 }
 

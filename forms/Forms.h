@@ -89,6 +89,7 @@ public:
     bool Terminated() const { return terminated_; }
     // A modal box with the text and caption unchanged; flags and result as
     // the MessageBoxA ones. Every other window takes no input meanwhile.
+    // The end of the session while it is up raises EAbort: nobody answered.
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
     // Shows an exception that escaped a handler: nothing for EAbort, else the
     // exception box.

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include <cxxabi.h>
+#include <csignal>
 
 #include "Fixture.h"
 #include "data/DB.h"
@@ -440,6 +441,31 @@ TEST_F(WindowTest, WindowManagerCloseEndsTheRunWithStatusZero) {
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(Form1->isVisible()) << "the window leaves the screen at the end";
+}
+
+// The end of the session while the delete question is up: nobody answered it,
+// so the record stays, and the program ends with status 0.
+TEST_F(WindowTest, SessionEndWhileTheDeleteQuestionIsUpDeletesNothing) {
+    Click(kBothCloseSpots);
+    Form1->EnterWorkingScreen();
+    QApplication::processEvents();
+    const QPoint remove = Form1->PngBitBtn2->geometry().center();
+    QTimer::singleShot(0, [remove] { Click(remove); });
+    std::string asked;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || !asked.empty()) return;
+        asked = box->text().toStdString();
+        std::raise(SIGTERM);  // as the session's end reaches the program
+    });
+    poll.start();
+    EXPECT_EQ(Application->Run(), 0);
+    poll.stop();
+    EXPECT_EQ(asked, "Deseja excluir o registro atual?");
+    SQLite::Database db(folder_->File("A.db"), SQLite::OPEN_READONLY);
+    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM contatos").getInt(), 1) << "the record was deleted unasked";
 }
 
 TEST_F(WindowTest, RecordButtonClicksOnReleaseInsideAndDrawsItselfHeld) {
