@@ -4,6 +4,7 @@
 #include <QPrintDialog>
 #include <QWidget>
 
+#include "forms/Forms.h"
 #include "printers/Printers.h"
 
 TPrinterSetupDialog::TPrinterSetupDialog(TComponent* owner) : TComponent(owner) {}
@@ -20,5 +21,9 @@ bool TPrinterSetupDialog::Execute() {
     // which pages to print is not its business.
     QPrintDialog dialog(&device, parent);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
-    return dialog.exec() == QDialog::Accepted;
+    const bool wasTerminated = Application && Application->Terminated();
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    // The end of the session closes the dialog unanswered: no job follows.
+    if (Application && Application->Terminated() && !wasTerminated) Abort();
+    return accepted;
 }

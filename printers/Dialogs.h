@@ -10,6 +10,7 @@ public:
 
     // Shows the system's print dialog on the current printer, modal. OK makes
     // the chosen printer and settings current for the rest of the run; Cancel
-    // changes nothing. True after OK.
+    // changes nothing. True after OK. The end of the session while it is up
+    // raises EAbort.
     bool Execute();
 };

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPrinter>
 #include <QTest>
+#include <csignal>
 #include <filesystem>
 #include <unistd.h>
 
@@ -381,6 +382,34 @@ TEST_F(PrintButton, AnEditPendingInTheGridIsPostedByTheWalkAndPrinted) {
     EXPECT_EQ(Form1->Table1->State(), dsBrowse);
     EXPECT_EQ(folder->Rows("H.db", "1").at(0).at(1).text, "4444-9999");
     EXPECT_EQ(Texts().at(7).text, "4444-9999");
+}
+
+// The end of the session while the print dialog is up: nobody answered it,
+// so nothing is printed, and the program ends with status 0.
+TEST_F(PrintButton, SessionEndWhileThePrintDialogIsUpPrintsNothing) {
+    folder->MakeLetterTable("G.db", Contacts(3));
+    ChooseLetter("G");
+    calls.clear();
+    QTimer::singleShot(0, [] { ClickPrintButton(); });
+    bool dialogMet = false;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
+            for (QAbstractButton* b : box->buttons())
+                if (box->buttonRole(b) == QMessageBox::YesRole) b->click();
+        } else if (qobject_cast<QPrintDialog*>(modal) && modal->isVisible() && !dialogMet) {
+            dialogMet = true;
+            std::raise(SIGTERM);  // as the session's end reaches the program
+        }
+    });
+    poll.start();
+    EXPECT_EQ(Application->Run(), 0);
+    poll.stop();
+    EXPECT_TRUE(dialogMet);
+    EXPECT_TRUE(calls.empty()) << "a job was begun unasked";
+    EXPECT_FALSE(QFile::exists(pdfFile));
 }
 
 TEST_F(PrintButton, WithoutADefaultPrinterTheDialogNeverShows) {
