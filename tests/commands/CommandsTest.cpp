@@ -1,16 +1,13 @@
 // The seven record buttons on the real window: each button in each table
 // situation, pressed by a mouse click and by its accelerator, with the stored
 // file read back; the delete question; keys on a focused button.
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
 
 #include <QAbstractButton>
 
 #include "dbctrls/DBCtrls.h"
 #include "forms/StdControls.h"
 #include "tests/grid/WindowFixture.h"
+#include "tests/support/ReadOnlyFile.h"
 
 namespace {
 
@@ -492,32 +489,7 @@ TEST_F(Commands, ARefusedPostLeavesTheRecordPending) {
 
 // A table file that the engine can only read, also for root (which the
 // permission bits do not stop): made immutable while the test runs.
-class ReadOnlyFile {
-public:
-    explicit ReadOnlyFile(std::string path) : path_(std::move(path)) {
-        ::chmod(path_.c_str(), 0444);
-        if (::access(path_.c_str(), W_OK) == 0) immutable_ = SetImmutable(true);
-    }
-    ~ReadOnlyFile() {
-        if (immutable_) SetImmutable(false);
-        ::chmod(path_.c_str(), 0666);
-    }
-    bool ReadOnly() const { return ::access(path_.c_str(), W_OK) != 0; }
-
-private:
-    bool SetImmutable(bool on) {
-        const int fd = ::open(path_.c_str(), O_RDONLY);
-        if (fd < 0) return false;
-        int flags = 0;
-        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close(fd);
-        return ok;
-    }
-    std::string path_;
-    bool immutable_ = false;
-};
+using testsupport::ReadOnlyFile;
 
 TEST_F(Commands, AReadOnlyTableRefusesTheChangingButtons) {
     ReadOnlyFile file(Folder().File("C.db"));

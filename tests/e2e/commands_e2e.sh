@@ -29,22 +29,7 @@ e2e_start "$program" "$run"
 e2e_window
 
 e2e_click 565 37             # the intro screen's close spot: the letter choice screen
-e2e_click 184 74             # the letter box's drop-down button (box at 48,64, 145 x 21)
-list=
-for _ in $(seq 25); do
-    for w in $(xdotool search --onlyvisible --pid "$E2E_APP" 2>/dev/null); do
-        [ "$w" = "$E2E_WINDOW" ] && continue
-        h=$(e2e_geometry "$w" | cut -d' ' -f4)
-        [ -n "$h" ] && [ "$h" -gt 200 ] && { list=$w; break; }
-    done
-    [ -n "$list" ] && break
-    sleep 0.2
-done
-[ -n "$list" ] || e2e_fail "the letter box's list did not drop"
-height=$(e2e_geometry "$list" | cut -d' ' -f4)
-row=$(( (height - 2) / 26 ))
-xdotool mousemove --window "$list" 20 $(( 1 + row / 2 )) click 1   # the first row, "A"
-sleep 0.8
+e2e_choose_letter 0 || e2e_fail "the letter box's list did not drop"   # "A"
 
 # Alt+A from the letter box: a new row where Ana was; type the name into it.
 xdotool key alt+a
