@@ -1046,11 +1046,8 @@ bool TDBGrid::ReadProperty(const std::string& name, const QJsonValue& value) {
         return true;
     }
     if (name.rfind("Font.", 0) == 0) {
-        QFont f = font();
-        QColor c;
-        if (!ReadFontValue(name.substr(5), value, f, c)) return false;
-        setFont(f);
-        return true;
+        QColor ignored;  // the text colour stays the system's
+        return ReadWidgetFont(*this, name.substr(5), value, ignored);
     }
     if (name == "ParentFont" || name == "ParentColor") return value.isBool();
     return TWinControl::ReadProperty(name, value);

@@ -558,11 +558,8 @@ bool TComboBox::ReadProperty(const std::string& name, const QJsonValue& value) {
         name == "ParentColor" || name == "ParentFont" || name == "Ctl3D" || name == "ParentCtl3D")
         return true;
     if (name.rfind("Font.", 0) == 0) {
-        QFont f = font();
-        QColor c;
-        if (!ReadFontValue(name.substr(5), value, f, c)) return false;
-        setFont(f);
-        return true;
+        QColor ignored;  // the text colour stays the system's
+        return ReadWidgetFont(*this, name.substr(5), value, ignored);
     }
     return TWinControl::ReadProperty(name, value);
 }

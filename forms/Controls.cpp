@@ -72,6 +72,13 @@ bool ReadFontValue(const std::string& setting, const QJsonValue& value, QFont& f
     return false;
 }
 
+bool ReadWidgetFont(QWidget& widget, const std::string& setting, const QJsonValue& value, QColor& color) {
+    QFont font = widget.font();
+    if (!ReadFontValue(setting, value, font, color)) return false;
+    widget.setFont(font);
+    return true;
+}
+
 TControl::TControl(TComponent* owner, QWidget* parent) : QWidget(parent), TComponent(owner) {}
 
 TControl::~TControl() = default;

@@ -42,6 +42,8 @@ bool ReadColorValue(const QJsonValue& value, QColor& out);
 // the part after "Font." or "TitleFont.". A negative height is a character
 // height in pixels; the named face stands for the system's sans-serif.
 bool ReadFontValue(const std::string& setting, const QJsonValue& value, QFont& font, QColor& color);
+// The same, applied to the widget's own font.
+bool ReadWidgetFont(QWidget& widget, const std::string& setting, const QJsonValue& value, QColor& color);
 
 class TControl : public QWidget, public TComponent {
     Q_OBJECT

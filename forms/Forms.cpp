@@ -358,11 +358,9 @@ bool TForm::ReadProperty(const std::string& name, const QJsonValue& value) {
         return true;
     }
     if (name.rfind("Font.", 0) == 0) {
-        QFont f = font();
         QPalette p = palette();
         QColor c = p.color(QPalette::WindowText);
-        if (!ReadFontValue(name.substr(5), value, f, c)) return false;
-        setFont(f);
+        if (!ReadWidgetFont(*this, name.substr(5), value, c)) return false;
         p.setColor(QPalette::WindowText, c);
         setPalette(p);
         return true;

@@ -120,9 +120,7 @@ bool TLabel::ReadProperty(const std::string& name, const QJsonValue& value) {
         return true;
     }
     if (name.rfind("Font.", 0) == 0) {
-        QFont f = font();
-        if (!ReadFontValue(name.substr(5), value, f, fontColor_)) return false;
-        setFont(f);
+        if (!ReadWidgetFont(*this, name.substr(5), value, fontColor_)) return false;
         AdjustSize();
         return true;
     }
