@@ -336,10 +336,11 @@ void TDataSet::NotifyFieldChanged(TField* field) {
 }
 
 void TDataSet::ReleaseLock() noexcept {
-    if (!lockHeld_) return;
-    lockHeld_ = false;
+    if (!lockedRecord_) return;
+    const std::int64_t rowid = lockedRecord_->rowid;
+    lockedRecord_.reset();
     try {
-        if (storage_) storage_->Unlock(lockedRowid_);
+        if (storage_) storage_->Unlock(rowid);
     } catch (...) {
         // The lock goes with the table's lock file at close anyway.
     }
@@ -681,12 +682,10 @@ void TDataSet::Edit() {
     }
     CheckBrowseMode();
     if (!CanModify()) DatabaseError(kReadOnly);
-    const std::int64_t rowid = window_[static_cast<std::size_t>(activeRow_)].rowid;
     // The engine re-reads the record once it holds the lock, and fails when
     // another program holds it or the record is gone.
-    engine::Row fresh = storage_->Lock(rowid);
-    lockHeld_ = true;
-    lockedRowid_ = rowid;
+    engine::Row fresh = storage_->Lock(window_[static_cast<std::size_t>(activeRow_)]);
+    lockedRecord_ = fresh;
     window_[static_cast<std::size_t>(activeRow_)] = fresh;
     working_ = std::move(fresh);
     state_ = dsEdit;
@@ -703,7 +702,7 @@ void TDataSet::Post() {
             throw EDatabaseError(Format("Field '%s' must have a value", field->DisplayName().c_str()));
     std::int64_t rowid = working_.rowid;
     if (state_ == dsEdit) {
-        storage_->Update(rowid, working_.values);
+        storage_->Update(*lockedRecord_, working_.values);
         ReleaseLock();
     } else {
         rowid = storage_->Insert(working_.values);
@@ -762,7 +761,7 @@ void TDataSet::Delete() {
     }
     if (IsEmpty()) DatabaseError(kEmpty);
     const engine::Row position = window_[static_cast<std::size_t>(activeRow_)];
-    storage_->Delete(position.rowid);  // a record already gone is no error
+    storage_->Delete(position);  // a record already gone is no error
     const bool wasEditing = state_ == dsEdit;
     ReleaseLock();
     const int row = activeRow_;

@@ -215,8 +215,10 @@ protected:
     int activeRow_ = -1;
     engine::Row working_;              // the record being edited or inserted
     engine::Row key_;                  // the key record of dsSetKey
-    bool lockHeld_ = false;
-    std::int64_t lockedRowid_ = 0;
+    // In edit: the record as the engine read it when it took the lock. It
+    // names the record to the engine's writes (its rowid and key), not the
+    // working copy, whose key the user may be changing.
+    std::optional<engine::Row> lockedRecord_;
     // In insert: the record that was current before it (none after an
     // append or on a table without records) and whether it was an append.
     std::optional<engine::Row> insertAnchor_;

@@ -174,10 +174,10 @@ public:
     std::optional<Row> Reread(std::int64_t rowid) override;
 
     std::int64_t Insert(const std::vector<Value>& values) override;
-    void Update(std::int64_t rowid, const std::vector<Value>& values) override;
-    bool Delete(std::int64_t rowid) override;
+    void Update(const Row& record, const std::vector<Value>& values) override;
+    bool Delete(const Row& record) override;
 
-    Row Lock(std::int64_t rowid) override;
+    Row Lock(const Row& record) override;
     void Unlock(std::int64_t rowid) override;
     bool HoldsLock(std::int64_t rowid) const override { return locked_.count(rowid) != 0; }
     std::vector<std::string> PreparedQueries() const override {
@@ -212,6 +212,10 @@ private:
 
     void CheckValues(const std::vector<Value>& values) const;
     void CheckWritable() const;
+    // The stored row at `record`'s rowid while it is still that record (the
+    // same key values; every value without a key), else nothing.
+    std::optional<Row> Still(const Row& record);
+    [[noreturn]] void FailGone() const;
     template <class Body> void Write(Body body);
     // Takes the row's lock unless this table holds it; true when taken here.
     bool TakeLockFor(std::int64_t rowid);
@@ -721,13 +725,29 @@ void SqliteTable::ReleaseLock(std::int64_t rowid) {
     locked_.erase(rowid);
 }
 
-void SqliteTable::Update(std::int64_t rowid, const std::vector<Value>& values) {
+std::optional<Row> SqliteTable::Still(const Row& record) {
+    std::optional<Row> stored = Reread(record.rowid);
+    if (!stored || record.values.size() != stored->values.size()) return std::nullopt;
+    if (keyFields_.empty()) {
+        if (stored->values != record.values) return std::nullopt;
+    } else {
+        for (int field : keyFields_)
+            if (stored->values[static_cast<std::size_t>(field)] != record.values[static_cast<std::size_t>(field)])
+                return std::nullopt;
+    }
+    return stored;
+}
+
+void SqliteTable::FailGone() const { Fail("Record no longer exists: another user deleted it or changed its key."); }
+
+void SqliteTable::Update(const Row& record, const std::vector<Value>& values) {
     CheckWritable();
     CheckValues(values);
+    const std::int64_t rowid = record.rowid;
     const bool temporary = TakeLockFor(rowid);
     try {
-        int changed = 0;
         Write([&] {
+            if (!Still(record)) FailGone();
             SQLite::Statement& st = Cached(kUpdate << 56, [&] {
                 std::string sets;
                 for (std::size_t i = 0; i < fields_.size(); ++i) sets += (i ? ", " : "") + Quote(fields_[i].name) + " = ?";
@@ -737,9 +757,8 @@ void SqliteTable::Update(std::int64_t rowid, const std::vector<Value>& values) {
             int p = 1;
             for (auto& v : values) Bind(st, p++, v);
             st.bind(p, static_cast<std::int64_t>(rowid));
-            changed = st.exec();
+            st.exec();
         });
-        if (changed == 0) Fail("Record no longer exists: another user deleted it.");
     } catch (...) {
         if (temporary) ReleaseLock(rowid);
         throw;
@@ -747,12 +766,14 @@ void SqliteTable::Update(std::int64_t rowid, const std::vector<Value>& values) {
     if (temporary) ReleaseLock(rowid);
 }
 
-bool SqliteTable::Delete(std::int64_t rowid) {
+bool SqliteTable::Delete(const Row& record) {
     CheckWritable();
+    const std::int64_t rowid = record.rowid;
     TakeLockFor(rowid);
     int changed = 0;
     try {
         Write([&] {
+            if (!Still(record)) return;  // gone already: nothing to delete
             SQLite::Statement& st = Cached(kDelete << 56, [&] {
                 return "DELETE FROM " + sqlName_ + " WHERE " + rowidName_ + " = ?";
             });
@@ -769,19 +790,20 @@ bool SqliteTable::Delete(std::int64_t rowid) {
     return changed > 0;
 }
 
-Row SqliteTable::Lock(std::int64_t rowid) {
+Row SqliteTable::Lock(const Row& record) {
     CheckWritable();
+    const std::int64_t rowid = record.rowid;
     if (TakeLockFor(rowid)) locked_.insert(rowid);
     std::optional<Row> row;
     try {
-        row = Reread(rowid);
+        row = Still(record);  // one read: a transaction of its own
     } catch (...) {
         ReleaseLock(rowid);
         throw;
     }
     if (!row) {
         ReleaseLock(rowid);
-        Fail("Record no longer exists: another user deleted it.");
+        FailGone();
     }
     return *row;
 }

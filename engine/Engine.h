@@ -100,19 +100,27 @@ public:
     virtual std::vector<Row> SeekNearest(const Value& firstKey, int limit) = 0;
     virtual std::optional<Row> Reread(std::int64_t rowid) = 0;
 
+    // A stored record is named by a row this table returned: its rowid
+    // together with its key values as they were read (every value, for a
+    // table without a primary key). SQLite gives the rowid of a deleted last
+    // row to the next insert, so a rowid that now holds other key values is a
+    // record that is gone. Update, Delete and Lock look the rowid up inside
+    // their own transaction and compare.
+
     // Writes: each is one durable transaction, done only after COMMIT.
-    // `values` holds one value per field. Update throws when the row is gone;
-    // Update and Delete throw while another Table holds the row's lock.
+    // `values` holds one value per field. Update throws when the record is
+    // gone; Update and Delete throw while another Table holds the row's lock.
     // Delete releases this table's own lock on the row.
     virtual std::int64_t Insert(const std::vector<Value>& values) = 0;  // returns the rowid
-    virtual void Update(std::int64_t rowid, const std::vector<Value>& values) = 0;
-    virtual bool Delete(std::int64_t rowid) = 0;  // false when the row was gone
+    virtual void Update(const Row& record, const std::vector<Value>& values) = 0;
+    virtual bool Delete(const Row& record) = 0;  // false when the record was gone: nothing deleted
 
     // Record locks for an edit, held until Unlock, Delete or the table is
     // closed. Lock takes the lock, then reads the record again and returns
-    // it; it throws when another program (or another Table object) holds the
-    // lock, when the record is gone, and on a read-only table.
-    virtual Row Lock(std::int64_t rowid) = 0;
+    // it as stored now; it throws when another program (or another Table
+    // object) holds the lock, when the record is gone, and on a read-only
+    // table.
+    virtual Row Lock(const Row& record) = 0;
     virtual void Unlock(std::int64_t rowid) = 0;  // never throws
     virtual bool HoldsLock(std::int64_t rowid) const = 0;
 

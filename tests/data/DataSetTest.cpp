@@ -77,9 +77,9 @@ public:
         return r;
     }
     std::int64_t Insert(const std::vector<engine::Value>& v) override { return inner_->Insert(v); }
-    void Update(std::int64_t id, const std::vector<engine::Value>& v) override { inner_->Update(id, v); }
-    bool Delete(std::int64_t id) override { return inner_->Delete(id); }
-    engine::Row Lock(std::int64_t id) override { return inner_->Lock(id); }
+    void Update(const engine::Row& r, const std::vector<engine::Value>& v) override { inner_->Update(r, v); }
+    bool Delete(const engine::Row& r) override { return inner_->Delete(r); }
+    engine::Row Lock(const engine::Row& r) override { return inner_->Lock(r); }
     void Unlock(std::int64_t id) override { inner_->Unlock(id); }
     bool HoldsLock(std::int64_t id) const override { return inner_->HoldsLock(id); }
     std::vector<std::string> PreparedQueries() const override { return inner_->PreparedQueries(); }
@@ -890,6 +890,117 @@ TEST(DataSetLocks, AnEditHoldsTheRecordUntilItEnds) {
             EXPECT_EQ(second->FieldByName("OBS")->AsString(), end == End::Post ? "from the first" : "");
         }
     }
+}
+
+// ------------------------------------------------------------------ two copies on one file
+
+// The stored records as "rowid name phone", in rowid order.
+std::vector<std::string> StoredByRowid(const DataFolder& folder) {
+    SQLite::Database db(folder.File("A.db"), SQLite::OPEN_READONLY);
+    SQLite::Statement q(db, "SELECT rowid, \"Nome\", ifnull(\"Tel. Residencial\", '') FROM contatos ORDER BY rowid");
+    std::vector<std::string> out;
+    while (q.executeStep())
+        out.push_back(q.getColumn(0).getString() + " " + q.getColumn(1).getString() + " " + q.getColumn(2).getString());
+    return out;
+}
+
+void SetAndPost(TDataSet& t, const std::string& field, const std::string& text) {
+    t.Edit();
+    t.FieldByName(field)->SetAsString(text);
+    t.Post();
+}
+
+// Copy 2 shows Zeca, the record with the largest rowid; copy 1 deletes him and
+// adds Xavier, who gets Zeca's rowid. Copy 2's Zeca is gone, whatever it tries.
+TEST(DataSetTwoCopies, ARowidReusedForAnotherContactIsAGoneRecord) {
+    enum class Try { Edit, TypeInACell, Delete };
+    for (Try attempt : {Try::Edit, Try::TypeInACell, Try::Delete}) {
+        SCOPED_TRACE(static_cast<int>(attempt));
+        DataFolder folder;
+        folder.MakeLetterTable("A.db", {{"Ana", "1"}, {"Bruno", "2"}, {"Zeca", "3"}});
+        Linked second(MakeTable(folder), 5);
+        auto first = MakeTable(folder);
+        second.table->Open();
+        second.table->Last();
+        ASSERT_EQ(Nome(*second.table), "Zeca");
+        first->Open();
+        first->Last();
+        first->Delete();
+        first->Append();
+        first->FieldByName("Nome")->SetAsString("Xavier");
+        first->FieldByName("Tel. Residencial")->SetAsString("9");
+        first->Post();
+        const std::vector<std::string> stored = {"1 Ana 1", "2 Bruno 2", "3 Xavier 9"};
+        ASSERT_EQ(StoredByRowid(folder), stored) << "SQLite hands Zeca's rowid to Xavier";
+
+        std::string cls, error;
+        switch (attempt) {
+        case Try::Edit: error = ErrorOf([&] { second.table->Edit(); }, &cls); break;
+        case Try::TypeInACell: error = ErrorOf([&] { second.link.Edit(); }, &cls); break;
+        case Try::Delete: error = ErrorOf([&] { second.table->Delete(); }, &cls); break;
+        }
+        if (attempt == Try::Delete) {
+            EXPECT_EQ(error, "") << "a record no longer there is no error";
+        } else {
+            EXPECT_NE(error.find("no longer exists"), std::string::npos) << error;
+            EXPECT_EQ(cls, "EDBEngineError");
+        }
+        EXPECT_EQ(second.table->State(), dsBrowse);
+        EXPECT_EQ(StoredByRowid(folder), stored);
+    }
+}
+
+// A record whose key the other copy changed is gone as well; the other copy's
+// change of a field outside the key is not, and the edit starts from it.
+TEST(DataSetTwoCopies, TheKeyTellsAGoneRecordFromAChangedOne) {
+    DataFolder folder;
+    folder.MakeLetterTable("A.db", {{"Ana", "1"}, {"Bruno", "2"}});
+    auto first = MakeTable(folder);
+    auto second = MakeTable(folder);
+    first->Open();
+    second->Open();
+    first->Next();
+    second->Next();
+    SetAndPost(*first, "Nome", "Bruna");
+    ASSERT_EQ(Nome(*second), "Bruno");
+    EXPECT_NE(ErrorOf([&] { second->Edit(); }).find("no longer exists"), std::string::npos);
+    EXPECT_EQ(ErrorOf([&] { second->Delete(); }), "");
+    EXPECT_EQ(StoredByRowid(folder), (std::vector<std::string>{"1 Ana 1", "2 Bruna 2"}));
+
+    first->First();
+    second->First();
+    SetAndPost(*first, "Tel. Residencial", "11");
+    ASSERT_EQ(second->FieldByName("Tel. Residencial")->AsString(), "1");
+    second->Edit();
+    EXPECT_EQ(second->FieldByName("Tel. Residencial")->AsString(), "11") << "the edit begins from what is stored";
+    second->FieldByName("OBS")->SetAsString("nota");
+    second->Post();
+    EXPECT_EQ(StoredColumn(folder, "A.db", 4), (std::vector<std::string>{"nota", ""}));
+
+    // The copy's own key change keeps its record: it is now the new key.
+    SetAndPost(*second, "Nome", "Ana Maria");
+    SetAndPost(*second, "Tel. Residencial", "12");
+    EXPECT_EQ(StoredByRowid(folder), (std::vector<std::string>{"1 Ana Maria 12", "2 Bruna 2"}));
+    second->Delete();
+    EXPECT_EQ(StoredByRowid(folder), (std::vector<std::string>{"2 Bruna 2"}));
+}
+
+// Without a primary index every field is the record: a change by the other
+// copy makes it another record, the copy's own post makes it its new values.
+TEST(DataSetTwoCopies, WithoutAPrimaryIndexEveryFieldIsTheRecord) {
+    DataFolder folder;
+    folder.MakeTable("A.db", "CREATE TABLE t (\"Nome\" VARCHAR(20), \"OBS\" VARCHAR(10))",
+                     {{T("Zé"), N()}, {T("Ana"), N()}});
+    auto first = MakeTable(folder);
+    auto second = MakeTable(folder);
+    first->Open();
+    second->Open();
+    SetAndPost(*second, "OBS", "a");
+    SetAndPost(*second, "OBS", "b");
+    EXPECT_EQ(StoredColumn(folder, "A.db", 1), (std::vector<std::string>{"b", ""}));
+    EXPECT_NE(ErrorOf([&] { first->Edit(); }).find("no longer exists"), std::string::npos);
+    EXPECT_EQ(ErrorOf([&] { first->Delete(); }), "");
+    EXPECT_EQ(StoredColumn(folder, "A.db", 1), (std::vector<std::string>{"b", ""}));
 }
 
 // ------------------------------------------------------------------ data source and links

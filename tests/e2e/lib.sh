@@ -4,6 +4,7 @@
 #   . "$(dirname "$0")/lib.sh"
 #   e2e_init                      # Xvfb on a free display, a work dir, cleanup
 #   e2e_data_folder "$E2E_WORK/run" "$make_data_folder"
+#                                 # (or both, and the sqlite3 check: e2e_setup "$@")
 #   e2e_start "$program" "$E2E_WORK/run"   # sets E2E_APP (pid)
 #   e2e_window                    # sets E2E_WINDOW, the shown main window
 #   e2e_click 565 37              # window coordinates
@@ -170,4 +171,17 @@ e2e_running() { kill -0 "$E2E_APP" 2>/dev/null; }
 e2e_shot() {
     command -v import >/dev/null || { echo "note: no screenshot ($1): import is not installed"; return 0; }
     import -window root "$1" 2>/dev/null || echo "note: cannot take the screenshot $1"
+}
+
+# e2e_setup PROGRAM MAKE_DATA_FOLDER [SCREENSHOT]: the start of a run whose
+# files are read back with the sqlite3 shell. Starts the display and sets
+# E2E_PROGRAM, E2E_SHOT (may be empty) and E2E_RUN, a working directory
+# holding banco/ with the 26 empty tables.
+e2e_setup() {
+    E2E_PROGRAM=$(realpath "$1")
+    E2E_SHOT=${3:-}
+    command -v sqlite3 >/dev/null || e2e_skip "sqlite3 is not installed"
+    e2e_init
+    E2E_RUN=$E2E_WORK/run
+    e2e_data_folder "$E2E_RUN" "$(realpath "$2")"
 }

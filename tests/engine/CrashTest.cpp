@@ -27,8 +27,9 @@ namespace {
         auto t = engine::Table::Open(folder, "A.db");
         for (int i = 0;; ++i) {
             std::string name = "r" + std::to_string(round) + "-" + std::to_string(i);
-            auto rowid = t->Insert({T(name), T("1"), N(), N(), T(std::string(200, 'x'))});
-            if (i % 3 == 0) t->Update(rowid, {T(name), T("2"), N(), N(), N()});
+            const std::vector<engine::Value> inserted = {T(name), T("1"), N(), N(), T(std::string(200, 'x'))};
+            auto rowid = t->Insert(inserted);
+            if (i % 3 == 0) t->Update({rowid, inserted}, {T(name), T("2"), N(), N(), N()});
             if (::write(ack, &i, sizeof i) != sizeof i) ::_exit(3);
         }
     } catch (...) {

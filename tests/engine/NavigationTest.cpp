@@ -152,8 +152,8 @@ TEST_P(Navigation, AtOrAfterAGoneRowFindsItsSuccessor) {
         fresh.MakeTable("T.db", p.createSql, p.rows);
         auto reader = engine::Table::Open(fresh.Path(), "T.db");
         auto writer = engine::Table::Open(fresh.Path(), "T.db");
-        ASSERT_TRUE(writer->Delete(all[i].rowid));
-        EXPECT_FALSE(writer->Delete(all[i].rowid));
+        ASSERT_TRUE(writer->Delete(all[i]));
+        EXPECT_FALSE(writer->Delete(all[i]));
         EXPECT_FALSE(reader->Reread(all[i].rowid).has_value());
         EXPECT_EQ(L(reader->AtOrAfter(all[i], 1)), Slice(p.order, i + 1, i + 2));
         EXPECT_EQ(L(reader->After(all[i], 1)), Slice(p.order, i + 1, i + 2));
