@@ -172,12 +172,8 @@ void RegisterDbNavigatorClass() {
         [](TComponent* component, const std::string& property, const QJsonValue& value, TReader& reader) {
             auto* navigator = static_cast<TDBNavigator*>(component);
             if (property == "DataSource") {
-                if (!value.isString()) return false;
-                reader.ResolveLater(value.toString().toStdString(), [navigator](TComponent* target) {
-                    auto* source = dynamic_cast<TDataSource*>(target);
-                    if (!source) throw EConvertError("DataSource must name a TDataSource");
-                    navigator->SetDataSource(source);
-                });
+                ReadStoredReference<TDataSource>(reader, property, value, "TDataSource",
+                                                 [navigator](TDataSource* source) { navigator->SetDataSource(source); });
                 return true;
             }
             return navigator->ReadProperty(property, value);

@@ -1055,9 +1055,8 @@ bool TDBGrid::ReadProperty(const std::string& name, const QJsonValue& value) {
 
 bool TDBGrid::ReadReference(const std::string& name, const QJsonValue& value, TReader& reader) {
     if (name != "DataSource") return false;
-    reader.ResolveLater(value.toString().toStdString(), [this](TComponent* c) {
-        SetDataSource(dynamic_cast<TDataSource*>(c));
-    });
+    ReadStoredReference<TDataSource>(reader, name, value, "TDataSource",
+                                     [this](TDataSource* source) { SetDataSource(source); });
     return true;
 }
 

@@ -51,12 +51,8 @@ bool ReadDataSourceProperty(TComponent* component, const std::string& property, 
     auto* source = static_cast<TDataSource*>(component);
     bool on = false;
     if (property == "DataSet") {
-        if (!value.isString()) return false;
-        reader.ResolveLater(value.toString().toStdString(), [source](TComponent* target) {
-            auto* dataSet = dynamic_cast<TDataSet*>(target);
-            if (!dataSet) throw EConvertError("DataSet must name a data set");
-            source->SetDataSet(dataSet);
-        });
+        ReadStoredReference<TDataSet>(reader, property, value, "TDataSet",
+                                      [source](TDataSet* dataSet) { source->SetDataSet(dataSet); });
         return true;
     }
     if (property == "AutoEdit") {

@@ -26,6 +26,12 @@ std::map<std::string, TComponentClass>& Registry() {
 
 std::string Text(const QJsonValue& v) { return v.toString().toStdString(); }
 
+// A stored value as it stands in the definition: 42, "", {"a":1}.
+std::string StoredText(const QJsonValue& v) {
+    const QByteArray json = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+    return json.mid(1, json.size() - 2).toStdString();
+}
+
 EReadError PropertyError(const std::string& owner, const std::string& property) {
     return EReadError(Format("Error reading %s.%s: Property %s does not exist or has an invalid value", owner.c_str(),
                              property.c_str(), property.c_str()));
@@ -49,8 +55,13 @@ public:
 
     TForm* Root() const override { return form_; }
 
-    void ResolveLater(const std::string& name, std::function<void(TComponent*)> assign) override {
-        pending_.push_back({current_, name, std::move(assign)});
+    void ResolveReference(const std::string& property, const QJsonValue& value, const std::string& className,
+                          std::function<bool(TComponent*)> assign) override {
+        const std::string setting = current_ + "." + property;
+        if (!value.isString() || value.toString().isEmpty())
+            throw EReadError(Format("Error reading %s: the stored value %s is not a component name", setting.c_str(),
+                                    StoredText(value).c_str()));
+        pending_.push_back({setting, property, Text(value), className, std::move(assign)});
     }
 
     void Read(const QJsonObject& root) {
@@ -82,6 +93,7 @@ public:
             component->SetName(name);
             component->BeginLoading();
             created_.push_back(component);
+            classNames_[name] = className;
             auto field = fields.find(name);
             if (field != fields.end()) {
                 if (!field->second(component))
@@ -113,8 +125,11 @@ public:
         for (auto& ref : pending_) {
             TComponent* target = form_->FindComponent(ref.name);
             if (!target)
-                throw EReadError(Format("Error reading %s: Component %s not found", ref.from.c_str(), ref.name.c_str()));
-            ref.assign(target);
+                throw EReadError(Format("Error reading %s: Component %s not found", ref.setting.c_str(), ref.name.c_str()));
+            if (!ref.assign(target))
+                throw EReadError(Format("Error reading %s: %s must name a %s; %s is a %s", ref.setting.c_str(),
+                                        ref.property.c_str(), ref.className.c_str(), ref.name.c_str(),
+                                        classNames_[ref.name].c_str()));
         }
         form_->Restack();
         // The loaded step, in stored order: a table opens here.
@@ -137,14 +152,17 @@ private:
     }
 
     struct Pending {
-        std::string from;
+        std::string setting;  // "DBGrid1.DataSource"
+        std::string property;
         std::string name;
-        std::function<void(TComponent*)> assign;
+        std::string className;
+        std::function<bool(TComponent*)> assign;
     };
     TForm* form_;
     std::string current_;
     std::vector<Pending> pending_;
     std::vector<TComponent*> created_;
+    std::map<std::string, std::string> classNames_;  // stored class of each component
 };
 
 void TForm::ReadDefinition(const QString& resourcePath) {

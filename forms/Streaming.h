@@ -1,6 +1,7 @@
 // Reading a stored form definition: component classes are registered by name
 // with a factory, a property reader and an event binder; references to other
-// components (a grid's DataSource) are resolved once every component exists.
+// components (a grid's DataSource) are resolved and their class checked once
+// every component exists.
 #pragma once
 
 #include <QJsonValue>
@@ -10,7 +11,8 @@
 #include "forms/Forms.h"
 
 // A stored definition that cannot be read: unknown class, property or
-// handler, a value of the wrong kind, a reference to no component.
+// handler, a value of the wrong kind, a reference that is no name or names no
+// component or one of another class.
 class EReadError : public Exception {
 public:
     using Exception::Exception;
@@ -26,11 +28,28 @@ public:
 class TReader {
 public:
     virtual ~TReader() = default;
-    // Calls `assign` with the component named `name` once every component of
-    // the definition exists; a name that names no component fails the read.
-    virtual void ResolveLater(const std::string& name, std::function<void(TComponent*)> assign) = 0;
+    // A stored reference of the component being read: `value` of its
+    // `property` must be a component's name. Once every component of the
+    // definition exists, `assign` is given the named component and answers
+    // whether it is a `className`. A value that is no name, a name of no
+    // component and a component of another class each fail the read with a
+    // message that names the setting and what it holds. Use ReadStoredReference.
+    virtual void ResolveReference(const std::string& property, const QJsonValue& value, const std::string& className,
+                                  std::function<bool(TComponent*)> assign) = 0;
     virtual TForm* Root() const = 0;
 };
+
+// Reads a stored reference to a component of class T, named `className` in
+// the messages; `assign` gets it once every component exists.
+template <class T>
+void ReadStoredReference(TReader& reader, const std::string& property, const QJsonValue& value,
+                         const std::string& className, std::function<void(T*)> assign) {
+    reader.ResolveReference(property, value, className, [assign = std::move(assign)](TComponent* component) {
+        T* typed = dynamic_cast<T*>(component);
+        if (typed) assign(typed);
+        return typed != nullptr;
+    });
+}
 
 struct TComponentClass {
     std::string name;  // "TTable"

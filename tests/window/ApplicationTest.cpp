@@ -254,3 +254,68 @@ TEST_F(WindowTest, ABoxAfterTheMainFormIsFreedStillShows) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Ainda aqui");
 }
+
+// A stored reference that is no name, names no component or names one of
+// another class is a wrong layout: the program does not start, and the
+// start-up error box says which setting holds what.
+TEST(FormReader, WrongStoredReferencesEndTheStart) {
+    const std::string label = R"({"name": "Label1", "class": "TLabel"})";
+    const std::string source = R"({"name": "DataSource1", "class": "TDataSource"})";
+    auto grid = [](const std::string& stored) {
+        return R"({"name": "DBGrid1", "class": "TDBGrid", "properties": [["DataSource", )" + stored + "]]}";
+    };
+    auto navigator = [](const std::string& stored) {
+        return R"({"name": "DBNavigator1", "class": "TDBNavigator", "properties": [["DataSource", )" + stored + "]]}";
+    };
+    auto dataSet = [](const std::string& stored) {
+        return R"({"name": "DataSource2", "class": "TDataSource", "properties": [["DataSet", )" + stored + "]]}";
+    };
+    struct Case {
+        std::string components;
+        std::string message;  // empty: reads fine
+    } cases[] = {
+        {grid(R"("DataSource1")") + ", " + navigator(R"("DataSource1")") + ", " + source, ""},
+        {label + ", " + grid(R"("Label1")"),
+         "Error reading DBGrid1.DataSource: DataSource must name a TDataSource; Label1 is a TLabel"},
+        {grid("42"), "Error reading DBGrid1.DataSource: the stored value 42 is not a component name"},
+        {grid(R"("DataSource9")"), "Error reading DBGrid1.DataSource: Component DataSource9 not found"},
+        {navigator(R"("Label1")") + ", " + label,
+         "Error reading DBNavigator1.DataSource: DataSource must name a TDataSource; Label1 is a TLabel"},
+        {navigator(R"({"name": "DataSource1"})") + ", " + source,
+         R"(Error reading DBNavigator1.DataSource: the stored value {"name":"DataSource1"} is not a component name)"},
+        {dataSet(R"("DataSource1")") + ", " + source,
+         "Error reading DataSource2.DataSet: DataSet must name a TDataSet; DataSource1 is a TDataSource"},
+        {dataSet(R"("")"), R"(Error reading DataSource2.DataSet: the stored value "" is not a component name)"},
+        {R"({"name": "Label1", "class": "TLabel", "properties": [["FocusControl", "DBGrid1"]]})",
+         "Error reading Label1.FocusControl: Property FocusControl does not exist or has an invalid value"},
+    };
+    RegisterDataClasses();
+    RegisterDbControlClasses();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.components);
+        EXPECT_EQ(ReadError(c.components), c.message);
+        if (c.message.empty()) continue;
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("form.json");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"name": "Form9", "class": "TForm9", "components": [)" + QByteArray::fromStdString(c.components) + "]}");
+        f.close();
+        Person person({QMessageBox::Ok});
+        int status = -1;
+        const auto boxes = person.Run([&] {
+            status = RunProgram([&] {
+                BareForm form;
+                form.ReadDefinition(path);
+            });
+        });
+        EXPECT_EQ(status, 1);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "Application Error");
+        const auto match = kStartupText.match(QString::fromStdString(boxes[0].text));
+        ASSERT_TRUE(match.hasMatch()) << boxes[0].text;
+        EXPECT_EQ(match.captured(1), "EReadError");
+        EXPECT_EQ(match.captured(2).toStdString(), c.message + ".");
+    }
+}
