@@ -429,6 +429,11 @@ void TDBGrid::LinkRecordChanged(TField*) {
 }
 
 void TDBGrid::LinkEditingChanged() {
+    // Post and the browse-mode rule write the typed text before the edit
+    // ends; text still typed once it has ended (cancel, delete, close) was
+    // never written and belongs to no record. It goes with the editor, as
+    // with Esc, and the cell shows the current record's value.
+    if (editorShown_ && editor_->Pending() && !link_->Editing()) HideEditor();
     if (editorShown_) LoadEditorText();
     UpdateScrollBars();
     update();
@@ -476,8 +481,10 @@ void TDBGrid::HideEditor() {
     editorShown_ = false;
     editor_->SetPending(false);
     // The focus comes back to the grid first: hiding a focused widget would
-    // pass the focus on as a Tab does.
-    if (editor_->hasFocus()) setFocus(Qt::OtherFocusReason);
+    // pass the focus on as a Tab does. So too while a box of the window is
+    // up: the window would give its focus back to the hidden editor's
+    // neighbour when the box closes.
+    if (editor_->hasFocus() || window()->focusWidget() == editor_) setFocus(Qt::OtherFocusReason);
     editor_->hide();
     update();
 }
