@@ -353,4 +353,112 @@ TEST_F(GridOnWindow, ClosedTableShowsNoRowsAndIgnoresKeys) {
     EXPECT_FALSE(Table()->Active());
 }
 
+// ---------------------------------------------------------------------------
+// Stored values longer than their field (written by another program): the
+// cell editor shows them whole, a key it cannot take changes nothing, and
+// only a change the user makes cuts the value to the field's size.
+
+std::string LongName() {  // 50 characters in the VARCHAR(40) key
+    std::string s = "Ana";
+    while (s.size() < 50) s += " Beatriz";
+    return s.substr(0, 50);
+}
+std::string LongNote() {  // 10,003 characters in the VARCHAR(255) OBS
+    std::string s;
+    for (int i = 0; i < 1000; ++i) s += "0123456789";
+    return s + "fim";
+}
+
+struct LongCase {
+    const char* name;
+    int row, column;  // the cell typed into: Ana (long name), Bia (long note), Caio ("curto")
+    std::vector<std::string> keys;  // named keys, or one character to type
+    std::string editor;             // the editor's text after the keys
+    std::vector<std::string> stored;  // name, phone and note of that row after Down
+};
+void PrintTo(const LongCase& c, std::ostream* os) { *os << c.name; }
+
+class LongStoredValue : public GridOnWindow, public ::testing::WithParamInterface<LongCase> {
+protected:
+    void MakeTables(testsupport::DataFolder& f) override {
+        GridOnWindow::MakeTables(f);
+        f.MakeLetterTable("O.db",
+                          {{LongName(), "11"}, {"Bia", "22", "", "", LongNote()}, {"Caio", "33", "", "", "curto"}});
+    }
+    static void Press(const std::string& key) {
+        static const std::pair<const char*, Qt::Key> named[] = {
+            {"F2", Qt::Key_F2}, {"End", Qt::Key_End}, {"Home", Qt::Key_Home}, {"Delete", Qt::Key_Delete},
+            {"Backspace", Qt::Key_Backspace}, {"Esc", Qt::Key_Escape}, {"Down", Qt::Key_Down}};
+        for (const auto& [name, k] : named)
+            if (key == name) return Key(k);
+        Type(QString::fromStdString(key));
+    }
+};
+
+TEST_P(LongStoredValue, ChangesOnlyWhatTheUserChanged) {
+    const LongCase& c = GetParam();
+    ToWorkingScreen("O");
+    const auto before = Folder().Rows("O.db");
+    ClickCell(c.row, 0);
+    for (int i = 0; i < c.column; ++i) Key(Qt::Key_Right);
+    ASSERT_EQ(Table()->ActiveRow(), c.row);
+    ASSERT_EQ(Grid()->SelectedIndex(), c.column);
+    for (const auto& k : c.keys) Press(k);
+    EXPECT_EQ(Grid()->Editor()->text().toStdString(), c.editor);
+    Key(Qt::Key_Down);
+    EXPECT_NE(Table()->State(), dsEdit) << "the row was left";  // (Down on the last row appends)
+    EXPECT_FALSE(Table()->Modified());
+
+    const auto after = Folder().Rows("O.db");
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t r = 0; r < after.size(); ++r) {
+        std::vector<std::string> got, want;
+        for (std::size_t f : {0u, 1u, 4u}) {
+            got.push_back(after[r][f].text);
+            want.push_back(static_cast<int>(r) == c.row ? c.stored[got.size() - 1] : before[r][f].text);
+        }
+        EXPECT_EQ(got, want) << "row " << r;
+    }
+}
+
+const LongCase kLongCases[] = {
+    // A key that the full field cannot take: nothing changes, nothing is written.
+    {"LongNoteEndZ", 1, 4, {"F2", "End", "Z"}, LongNote(), {"Bia", "22", LongNote()}},
+    {"LongNameEndZ", 0, 0, {"F2", "End", "Z"}, LongName(), {LongName(), "11", ""}},
+    {"ShortNoteEndZ", 2, 4, {"F2", "End", "Z"}, "curtoZ", {"Caio", "33", "curtoZ"}},
+    // A change at the caret: the editor shows at once what will be stored.
+    {"LongNoteHomeDelete", 1, 4, {"F2", "Home", "Delete"}, LongNote().substr(1, 255),
+     {"Bia", "22", LongNote().substr(1, 255)}},
+    {"LongNameHomeDelete", 0, 0, {"F2", "Home", "Delete"}, LongName().substr(1, 40),
+     {LongName().substr(1, 40), "11", ""}},
+    {"LongNoteEndBackspace", 1, 4, {"F2", "End", "Backspace"}, LongNote().substr(0, 255),
+     {"Bia", "22", LongNote().substr(0, 255)}},
+    // Esc gives the whole value back, and the row is left untouched.
+    {"LongNoteChangedThenEsc", 1, 4, {"F2", "Home", "Delete", "Esc"}, LongNote(), {"Bia", "22", LongNote()}},
+    // Another field of the record: the long values are written back as stored.
+    {"PhoneBesideALongNote", 1, 1, {"9"}, "9", {"Bia", "9", LongNote()}},
+    {"PhoneBesideALongName", 0, 1, {"F2", "End", "9"}, "119", {LongName(), "119", ""}},
+};
+
+INSTANTIATE_TEST_SUITE_P(, LongStoredValue, ::testing::ValuesIn(kLongCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The first key puts the record into edit, which reads it again: when another
+// program changed it meanwhile, the cell shows the new value and the key
+// still goes where the caret was.
+TEST_F(LongStoredValue, ARereadKeepsTheCaret) {
+    ToWorkingScreen("O");
+    ClickCell(2, 0);
+    for (int i = 0; i < 4; ++i) Key(Qt::Key_Right);
+    Key(Qt::Key_F2);
+    Key(Qt::Key_Home);
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Right);
+    Folder().Exec("O.db", "UPDATE contatos SET \"OBS\" = 'CURTO' WHERE \"Nome\" = 'Caio'");
+    Type("z");
+    EXPECT_EQ(Grid()->Editor()->text().toStdString(), "CUzRTO");
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Folder().Rows("O.db").at(2).at(4).text, "CUzRTO");
+}
+
 }  // namespace
