@@ -809,6 +809,9 @@ void TDBGrid::FocusLeft() {
 
 void TDBGrid::Scrolled(int action) {
     if (!Active()) return;
+    // The thumb follows the pointer until it is let go; only then does the
+    // current record move.
+    if (action == QAbstractSlider::SliderMove) return;
     Guard([&] {
         TDataSet* ds = DataSet();
         switch (action) {
@@ -818,16 +821,16 @@ void TDBGrid::Scrolled(int action) {
         case QAbstractSlider::SliderPageStepSub: ds->MoveBy(-VisibleRowCount()); break;
         case QAbstractSlider::SliderToMinimum: ds->First(); break;
         case QAbstractSlider::SliderToMaximum: ds->Last(); break;
-        case QAbstractSlider::SliderMove: return;  // the thumb follows the pointer until released
-        case QAbstractSlider::SliderNoAction: {     // the thumb was let go
+        case QAbstractSlider::SliderNoAction: {  // the thumb was let go: at an end, to that end
             const int pos = vbar_->sliderPosition();
-            if (pos <= 0) ds->First();
-            else if (pos >= kVerticalMax) ds->Last();
+            if (pos <= vbar_->minimum()) ds->First();
+            else if (pos >= vbar_->maximum()) ds->Last();
             break;
         }
         default: break;
         }
     });
+    // Back in step with the current record (also after a let-go between the ends).
     UpdateScrollBars();
 }
 

@@ -1,6 +1,8 @@
 // The grid on the real window: its columns, its keys, the in-place editor
 // and when typed text reaches the table file.
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include "forms/StdControls.h"
 #include "tests/grid/WindowFixture.h"
@@ -459,6 +461,85 @@ TEST_F(LongStoredValue, ARereadKeepsTheCaret) {
     EXPECT_EQ(Grid()->Editor()->text().toStdString(), "CUzRTO");
     Key(Qt::Key_Down);
     EXPECT_EQ(Folder().Rows("O.db").at(2).at(4).text, "CUzRTO");
+}
+
+// ---------------------------------------------------------------------------
+// The vertical scroll bar's thumb, dragged with the mouse. The bar has three
+// places for it (the first record, between, past the last), so that nothing
+// ever counts the table.
+
+class ThumbDrag : public GridOnWindow {
+protected:
+    void MakeTables(testsupport::DataFolder& f) override {
+        GridOnWindow::MakeTables(f);
+        std::vector<std::vector<std::string>> many;
+        for (int i = 0; i < 3000; ++i) many.push_back({"Davi " + std::to_string(10000 + i)});
+        f.MakeLetterTable("D.db", many);
+    }
+    QRect Thumb() const {
+        QScrollBar* bar = Grid()->VerticalBar();
+        QStyleOptionSlider opt;
+        opt.initFrom(bar);
+        opt.subControls = QStyle::SC_All;
+        opt.orientation = Qt::Vertical;
+        opt.minimum = bar->minimum();
+        opt.maximum = bar->maximum();
+        opt.sliderPosition = bar->sliderPosition();
+        opt.sliderValue = bar->value();
+        opt.singleStep = bar->singleStep();
+        opt.pageStep = bar->pageStep();
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+    }
+    // Presses the thumb, drags it to `y` of the bar and, after `whileHeld`,
+    // lets it go there.
+    void Drag(int y, const std::function<void()>& whileHeld = [] {}) {
+        QScrollBar* bar = Grid()->VerticalBar();
+        const QPoint from = Thumb().center();
+        const QPoint to(from.x(), y);
+        QTest::mousePress(bar, Qt::LeftButton, {}, from);
+        QTest::mouseMove(bar, QPoint(from.x(), (from.y() + y) / 2));
+        QTest::mouseMove(bar, to);
+        whileHeld();
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
+    }
+};
+
+TEST_F(ThumbDrag, ToAnEndGoesToTheFirstOrTheLastRecord) {
+    ToWorkingScreen("D");
+    QScrollBar* bar = Grid()->VerticalBar();
+    ASSERT_EQ(bar->sliderPosition(), 0);
+    ASSERT_EQ(Current(0), "Davi 10000");
+
+    Drag(bar->height() - 1, [&] {
+        EXPECT_EQ(bar->sliderPosition(), bar->maximum()) << "the thumb follows the pointer";
+        EXPECT_EQ(Current(0), "Davi 10000") << "nothing moves while the thumb is held";
+    });
+    EXPECT_EQ(Current(0), "Davi 12999");
+    EXPECT_EQ(Table()->ActiveRow(), Table()->WindowCount() - 1);
+    EXPECT_EQ(bar->sliderPosition(), bar->maximum());
+
+    // Let go between the ends: nothing moves, the thumb goes back.
+    Drag(bar->height() / 2, [&] { EXPECT_EQ(bar->sliderPosition(), bar->maximum() / 2); });
+    EXPECT_EQ(Current(0), "Davi 12999");
+    EXPECT_EQ(bar->sliderPosition(), bar->maximum());
+
+    Drag(0);
+    EXPECT_EQ(Current(0), "Davi 10000");
+    EXPECT_EQ(Table()->ActiveRow(), 0);
+    EXPECT_EQ(bar->sliderPosition(), 0);
+}
+
+// Typed text goes with the record it was typed for, as with any move.
+TEST_F(ThumbDrag, PostsTheTypedRecordFirst) {
+    ToWorkingScreen("D");
+    ClickCell(0, 0);
+    Key(Qt::Key_F2);
+    Key(Qt::Key_End);
+    Type("x");
+    Drag(Grid()->VerticalBar()->height() - 1);
+    EXPECT_EQ(Table()->State(), dsBrowse);
+    EXPECT_EQ(Current(0), "Davi 12999");
+    EXPECT_EQ(Stored("D.db").front(), "Davi 10000x");
 }
 
 }  // namespace
