@@ -116,7 +116,10 @@ void InplaceEdit::keyPressEvent(QKeyEvent* e) {
         if (changes && !grid_->CanEditModify()) return;  // refused: the key is dropped
         const QString before = text();
         QLineEdit::keyPressEvent(e);
-        if (text() != before) pending_ = true;
+        if (text() != before) {
+            pending_ = true;
+            grid_->EditorEdited();
+        }
     });
 }
 
@@ -126,7 +129,9 @@ void InplaceEdit::inputMethodEvent(QInputMethodEvent* e) {
         Guard([&] { ok = grid_->CanEditModify(); });
         if (!ok) return;
     }
+    const QString before = text();
     QLineEdit::inputMethodEvent(e);
+    if (text() != before) grid_->EditorEdited();
 }
 
 }  // namespace dbgrid_detail
@@ -429,6 +434,11 @@ void TDBGrid::LinkRecordChanged(TField*) {
 }
 
 void TDBGrid::LinkEditingChanged() {
+    // Post and the browse-mode rule write the typed text before the edit
+    // ends; text still typed once it has ended (cancel, delete, close) was
+    // never written and belongs to no record. It goes with the editor, as
+    // with Esc, and the cell shows the current record's value.
+    if (editorShown_ && editor_->Pending() && !link_->Editing()) HideEditor();
     if (editorShown_) LoadEditorText();
     UpdateScrollBars();
     update();
@@ -436,23 +446,39 @@ void TDBGrid::LinkEditingChanged() {
 
 // ---------------------------------------------------------------- editor
 
+int TDBGrid::FieldLimit(int column) const {
+    TField* f = ColumnField(column);
+    return f && f->DataType() == ftString && f->Size() > 0 ? f->Size() : 32767;
+}
+
 void TDBGrid::LoadEditorText() {
     if (editor_->Pending()) return;
     TDataSet* ds = DataSet();
     TField* f = ColumnField(col_);
     QString t;
     if (f && ds->ActiveRow() >= 0) t = QString::fromStdString(ds->RowText(ds->ActiveRow(), f->Index()));
-    // Text fields take at most their size. (Setting the limit resets the
-    // text's selection, so only when it differs, and before the text.)
-    const int limit = f && f->DataType() == ftString && f->Size() > 0 ? f->Size() : 32767;
-    if (editor_->maxLength() != limit) {
-        editor_->setMaxLength(limit);
-        editor_->selectAll();
-    }
     editor_->setReadOnly(!CanEditField(col_));
-    if (t != editor_->text()) {
-        editor_->setText(t);
-        editor_->selectAll();
+    // Text fields take at most their size; a stored value longer than its
+    // field is shown whole and takes no more (EditorEdited cuts it once the
+    // user changes it).
+    const int limit = std::max(FieldLimit(col_), static_cast<int>(t.size()));
+    if (editor_->maxLength() == limit && editor_->text() == t) return;
+    // The record read again (as edit does at the first key) keeps the caret
+    // and the selection where the user left them. Setting the limit resets
+    // them, and a limit below the text would cut it: both come first.
+    const int start = editor_->selectionStart();
+    const int length = editor_->selectionLength();
+    const bool backwards = start >= 0 && editor_->cursorPosition() == start;
+    const int cursor = editor_->cursorPosition();
+    editor_->setMaxLength(limit);
+    if (editor_->text() != t) editor_->setText(t);
+    const int n = static_cast<int>(t.size());
+    if (start >= 0 && length > 0 && start < n) {
+        const int end = std::min(start + length, n);
+        if (backwards) editor_->setSelection(end, start - end);
+        else editor_->setSelection(start, end - start);
+    } else {
+        editor_->setCursorPosition(std::min(cursor, n));
     }
 }
 
@@ -476,8 +502,10 @@ void TDBGrid::HideEditor() {
     editorShown_ = false;
     editor_->SetPending(false);
     // The focus comes back to the grid first: hiding a focused widget would
-    // pass the focus on as a Tab does.
-    if (editor_->hasFocus()) setFocus(Qt::OtherFocusReason);
+    // pass the focus on as a Tab does. So too while a box of the window is
+    // up: the window would give its focus back to the hidden editor's
+    // neighbour when the box closes.
+    if (editor_->hasFocus() || window()->focusWidget() == editor_) setFocus(Qt::OtherFocusReason);
     editor_->hide();
     update();
 }
@@ -499,7 +527,19 @@ void TDBGrid::ShowEditorChar(QChar c) {
         editor_->insert(QString(c));
     }
     editor_->SetPending(true);
+    EditorEdited();
     update();
+}
+
+// The user changed the editor's text: from now on the field's size holds.
+// A longer stored value is cut here rather than at post, so that the cell
+// shows what will be written (Esc still gives the whole value back).
+void TDBGrid::EditorEdited() {
+    const int size = FieldLimit(col_);
+    if (editor_->maxLength() == size) return;
+    const int cursor = std::min(editor_->cursorPosition(), size);
+    editor_->setMaxLength(size);
+    editor_->setCursorPosition(cursor);
 }
 
 bool TDBGrid::UpdateData() {
@@ -769,6 +809,9 @@ void TDBGrid::FocusLeft() {
 
 void TDBGrid::Scrolled(int action) {
     if (!Active()) return;
+    // The thumb follows the pointer until it is let go; only then does the
+    // current record move.
+    if (action == QAbstractSlider::SliderMove) return;
     Guard([&] {
         TDataSet* ds = DataSet();
         switch (action) {
@@ -778,16 +821,16 @@ void TDBGrid::Scrolled(int action) {
         case QAbstractSlider::SliderPageStepSub: ds->MoveBy(-VisibleRowCount()); break;
         case QAbstractSlider::SliderToMinimum: ds->First(); break;
         case QAbstractSlider::SliderToMaximum: ds->Last(); break;
-        case QAbstractSlider::SliderMove: return;  // the thumb follows the pointer until released
-        case QAbstractSlider::SliderNoAction: {     // the thumb was let go
+        case QAbstractSlider::SliderNoAction: {  // the thumb was let go: at an end, to that end
             const int pos = vbar_->sliderPosition();
-            if (pos <= 0) ds->First();
-            else if (pos >= kVerticalMax) ds->Last();
+            if (pos <= vbar_->minimum()) ds->First();
+            else if (pos >= vbar_->maximum()) ds->Last();
             break;
         }
         default: break;
         }
     });
+    // Back in step with the current record (also after a let-go between the ends).
     UpdateScrollBars();
 }
 

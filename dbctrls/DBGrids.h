@@ -153,8 +153,9 @@ private:
     void ShowEditorChar(QChar c);
     // Asked before the editor's text changes: the data set goes into edit.
     bool CanEditModify();
-    void EditorEdited();
+    void EditorEdited();  // the user changed the editor's text
     void LoadEditorText();
+    int FieldLimit(int column) const;  // characters the column's field takes
 
     void FocusLeft();  // the focus moved to another control of the window
     void Scrolled(int action);

@@ -3,6 +3,7 @@
 // file read back; the delete question; keys on a focused button.
 
 #include <QAbstractButton>
+#include <optional>
 
 #include "dbctrls/DBCtrls.h"
 #include "forms/StdControls.h"
@@ -326,6 +327,140 @@ TEST_F(Commands, YesOnTheLastRecordLeavesThePreviousOneCurrent) {
     EXPECT_FALSE(Table()->Eof());
     EXPECT_EQ(StoredRows("C.db"), (Names{"Ana/a", "Bruno/b"}));
 }
+
+// ---------------------------------------------------------------------------
+// An accelerator while the grid's open cell holds typed text: the focus stays
+// in the grid, so nothing writes the text first. The text belongs to the
+// record it was typed for; it never lands in another one.
+
+enum class Typed { Edit, Insert };
+const char* TypedName(Typed t) { return t == Typed::Edit ? "Edit" : "Insert"; }
+
+struct TypedCase {
+    Typed typed;
+    Button button;
+    TDataSetState state;  // afterwards
+    std::string name;     // current record afterwards
+    Names stored;         // "name/phone" in name order, right after the command
+    std::optional<std::string> editor;  // the open editor's text; none when closed
+    std::string cell;     // the current row's cell in the typed column
+    Names afterTyping;    // after F2, End, "x" there and the confirm button
+};
+
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << TypedName(c.typed) << ", " << kButtonName[c.button]; }
+
+class TypedTextUnderACommand : public Commands, public ::testing::WithParamInterface<TypedCase> {
+protected:
+    void MakeTables(testsupport::DataFolder& f) override {
+        Commands::MakeTables(f);
+        f.MakeLetterTable("M.db", {{"Ana", "A1"}, {"Bruno", "A2"}, {"Marcos", "A3"}, {"Maria", "A4"}, {"Paulo", "A5"}});
+    }
+    Names Rows() {
+        Names out;
+        for (const auto& row : Folder().Rows("M.db", "1")) out.push_back(row.at(0).text + "/" + row.at(1).text);
+        return out;
+    }
+    // Next twice: Marcos. Then, in the grid's open cell, either his phone
+    // typed over, or a new row's name.
+    void Reach(Typed t) {
+        ToWorkingScreen("M");
+        Click(kNext);
+        Click(kNext);
+        ASSERT_EQ(Name(), "Marcos");
+        if (t == Typed::Insert) Click(kAdd);
+        ClickCell(Table()->ActiveRow(), 0);
+        if (t == Typed::Edit) Key(Qt::Key_Right);
+        Type(t == Typed::Edit ? "999-0000" : "Nina");
+        ASSERT_EQ(Table()->State(), t == Typed::Edit ? dsEdit : dsInsert);
+        ASSERT_TRUE(Grid()->Editor()->hasFocus());
+    }
+    // Keys and clicks, each answered Yes if it asks; the texts of the boxes met.
+    static std::vector<std::string> Answered(const std::function<void()>& action) {
+        BoxAnswers person({"Yes"});
+        person.Run(action);
+        Settle();
+        return Texts(person.Boxes());
+    }
+};
+
+TEST_P(TypedTextUnderACommand, StaysWithItsRecord) {
+    const TypedCase& c = GetParam();
+    Reach(c.typed);
+    if (HasFatalFailure()) return;
+    const int column = c.typed == Typed::Edit ? 1 : 0;
+
+    const auto boxes = Answered([&] { Key(kAccelerator[c.button], Qt::AltModifier); });
+    EXPECT_EQ(boxes, c.button == kRemove ? std::vector<std::string>{kQuestion} : std::vector<std::string>{});
+    EXPECT_EQ(FocusedControl(), Grid()) << "the focus stays in the grid";
+    EXPECT_EQ(Table()->State(), c.state);
+    EXPECT_EQ(Name(), c.name);
+    EXPECT_EQ(Rows(), c.stored);
+    EXPECT_EQ(Grid()->SelectedIndex(), column);
+    const std::optional<std::string> editor =
+        Grid()->EditorMode() ? std::optional(Grid()->Editor()->text().toStdString()) : std::nullopt;
+    EXPECT_EQ(editor, c.editor);
+    EXPECT_EQ(Grid()->CellText(Table()->ActiveRow(), column), c.cell);
+
+    // Keys that write the cell's text, and a click that takes the focus out
+    // of the grid: nothing is left that belongs to no record.
+    EXPECT_TRUE(Answered([] {
+        Key(Qt::Key_Return);
+        Key(Qt::Key_Tab);
+        Key(Qt::Key_Tab, Qt::ShiftModifier);
+    }).empty());
+    EXPECT_EQ(Rows(), c.stored);
+    // Typing edits the value the cell shows, of the current record.
+    Key(Qt::Key_F2);
+    Key(Qt::Key_End);
+    Type("x");
+    EXPECT_TRUE(Answered([&] {
+        QTest::mouseClick(BoxEdit(), Qt::LeftButton, {}, BoxEdit()->rect().center());
+        Key(Qt::Key_O, Qt::AltModifier);
+    }).empty());
+    EXPECT_EQ(Rows(), c.afterTyping);
+}
+
+const Names M0{"Ana/A1", "Bruno/A2", "Marcos/A3", "Maria/A4", "Paulo/A5"};
+const Names MPhone{"Ana/A1", "Bruno/A2", "Marcos/999-0000", "Maria/A4", "Paulo/A5"};
+const Names MNina{"Ana/A1", "Bruno/A2", "Marcos/A3", "Maria/A4", "Nina/", "Paulo/A5"};
+const Names MarcosGone{"Ana/A1", "Bruno/A2", "Maria/A4", "Paulo/A5"};
+
+const TypedCase kTypedCases[] = {
+    // Marcos's phone typed over: "999-0000".
+    {Typed::Edit, kAdd, dsInsert, "", MPhone, "", "",
+     {"/x", "Ana/A1", "Bruno/A2", "Marcos/999-0000", "Maria/A4", "Paulo/A5"}},
+    {Typed::Edit, kRemove, dsBrowse, "Maria", MarcosGone, std::nullopt, "A4",
+     {"Ana/A1", "Bruno/A2", "Maria/A4x", "Paulo/A5"}},
+    {Typed::Edit, kEdit, dsEdit, "Marcos", M0, "999-0000", "A3",
+     {"Ana/A1", "Bruno/A2", "Marcos/999-0000x", "Maria/A4", "Paulo/A5"}},
+    {Typed::Edit, kConfirm, dsBrowse, "Marcos", MPhone, "999-0000", "999-0000",
+     {"Ana/A1", "Bruno/A2", "Marcos/999-0000x", "Maria/A4", "Paulo/A5"}},
+    {Typed::Edit, kCancel, dsBrowse, "Marcos", M0, std::nullopt, "A3",
+     {"Ana/A1", "Bruno/A2", "Marcos/A3x", "Maria/A4", "Paulo/A5"}},
+    {Typed::Edit, kPrior, dsBrowse, "Bruno", MPhone, std::nullopt, "A2",
+     {"Ana/A1", "Bruno/A2x", "Marcos/999-0000", "Maria/A4", "Paulo/A5"}},
+    {Typed::Edit, kNext, dsBrowse, "Maria", MPhone, std::nullopt, "A4",
+     {"Ana/A1", "Bruno/A2", "Marcos/999-0000", "Maria/A4x", "Paulo/A5"}},
+    // A new row before Marcos, "Nina" typed into its name.
+    {Typed::Insert, kAdd, dsInsert, "", MNina, "", "",
+     {"Ana/A1", "Bruno/A2", "Marcos/A3", "Maria/A4", "Nina/", "Paulo/A5", "x/"}},
+    {Typed::Insert, kRemove, dsBrowse, "Marcos", M0, std::nullopt, "Marcos",
+     {"Ana/A1", "Bruno/A2", "Marcosx/A3", "Maria/A4", "Paulo/A5"}},
+    {Typed::Insert, kEdit, dsInsert, "", M0, "Nina", "",
+     {"Ana/A1", "Bruno/A2", "Marcos/A3", "Maria/A4", "Ninax/", "Paulo/A5"}},
+    {Typed::Insert, kConfirm, dsBrowse, "Nina", MNina, "Nina", "Nina",
+     {"Ana/A1", "Bruno/A2", "Marcos/A3", "Maria/A4", "Ninax/", "Paulo/A5"}},
+    {Typed::Insert, kCancel, dsBrowse, "Marcos", M0, std::nullopt, "Marcos",
+     {"Ana/A1", "Bruno/A2", "Marcosx/A3", "Maria/A4", "Paulo/A5"}},
+    {Typed::Insert, kPrior, dsBrowse, "Maria", MNina, std::nullopt, "Maria",
+     {"Ana/A1", "Bruno/A2", "Marcos/A3", "Mariax/A4", "Nina/", "Paulo/A5"}},
+    {Typed::Insert, kNext, dsBrowse, "Paulo", MNina, std::nullopt, "Paulo",
+     {"Ana/A1", "Bruno/A2", "Marcos/A3", "Maria/A4", "Nina/", "Paulox/A5"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(, TypedTextUnderACommand, ::testing::ValuesIn(kTypedCases), [](const auto& info) {
+    return std::string(TypedName(info.param.typed)) + "_" + kButtonName[info.param.button];
+});
 
 // ---------------------------------------------------------------------------
 // Mouse and keys.

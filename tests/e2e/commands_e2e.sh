@@ -51,18 +51,10 @@ if [ -n "$shot" ]; then
     import -window "$E2E_WINDOW" "$shot" 2>/dev/null || e2e_fail "cannot take the screenshot"
 fi
 xdotool key alt+r
-box=$(e2e_box '^Confirme$' 10)
-[ -n "$box" ] || e2e_fail "no question after Alt+R"
-e2e_key "$box" Tab space     # from the default No to Yes, and press it
+e2e_yes "Alt+R"
 sleep 0.4
 [ "$(names)" = "Ana,Beatriz,Bruno" ] || e2e_fail "after Alt+R and Yes banco/A.db holds: '$(names)'"
 
-e2e_click 564 37             # the close spot
-box=$(e2e_box '^Confirme$' 10)
-[ -n "$box" ] || e2e_fail "no confirmation box after the close spot"
-e2e_key "$box" Tab space
-e2e_wait_exit 10
-[ -n "$E2E_STATUS" ] || e2e_fail "the program did not end after Yes"
-[ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS"
+e2e_quit                     # the close spot and Yes: status 0
 [ "$(names)" = "Ana,Beatriz,Bruno" ] || e2e_fail "after quitting banco/A.db holds: '$(names)'"
 echo "PASS: Alt+A, typing, Alt+O, a search and Alt+R with Yes left Ana, Beatriz, Bruno in banco/A.db; status 0"

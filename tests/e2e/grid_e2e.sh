@@ -48,13 +48,7 @@ stored=$(sqlite3 "$run/banco/B.db" "SELECT \"Nome\" || '|' || \"Tel. Residencial
 [ "$stored" = "Zuleica Prado|3333-1111|99999-2222|zu@example.org" ] ||
     e2e_fail "after moving to another row banco/B.db holds: '$stored'"
 
-e2e_click 564 37             # the close spot
-box=$(e2e_box '^Confirme$' 10)
-[ -n "$box" ] || e2e_fail "no confirmation box after the close spot"
-e2e_key "$box" Tab space     # from the default No to Yes, and press it
-e2e_wait_exit 10
-[ -n "$E2E_STATUS" ] || e2e_fail "the program did not end after Yes"
-[ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS"
+e2e_quit                     # the close spot and Yes: status 0
 
 stored=$(sqlite3 "$run/banco/B.db" "SELECT count(*) || '|' || max(\"Nome\") FROM contatos;")
 [ "$stored" = "1|Zuleica Prado" ] || e2e_fail "after quitting banco/B.db holds: '$stored'"

@@ -10,8 +10,17 @@
 #   e2e_click 565 37              # window coordinates
 #   e2e_choose_letter 1           # the letter box's list, its row "B"
 #   box=$(e2e_box '^Confirme$')   # a box of the program with that title
+#   [ -z "$(e2e_other_window)" ]  # no box of the program is up
 #   e2e_key "$box" alt+y
 #   e2e_wait_exit                 # sets E2E_STATUS
+#
+# or, for a run whose tables are read back with the sqlite3 shell:
+#
+#   e2e_setup "$program" "$make_data_folder"   # Xvfb, E2E_RUN/banco, E2E_PROGRAM
+#   e2e_start "$E2E_PROGRAM" "$E2E_RUN"
+#   ...
+#   e2e_yes "Alt+R"               # the question answered Yes
+#   e2e_quit                      # close spot, Yes, status 0
 #
 # Skips (exit 77) when a tool or the display is missing; `e2e_fail` prints the
 # program's output and exits 1.
@@ -138,6 +147,20 @@ e2e_box() {
     done
 }
 
+# e2e_other_window [SECONDS]: prints the id of a shown window of the program
+# other than its main window (a box it opened), or nothing after the wait.
+e2e_other_window() {
+    local w
+    for _ in $(seq $((${1:-1} * 10))); do
+        for w in $(xdotool search --onlyvisible --pid "$E2E_APP" 2>/dev/null); do
+            [ "$w" = "$E2E_WINDOW" ] && continue
+            echo "$w"
+            return 0
+        done
+        sleep 0.1
+    done
+}
+
 # e2e_key WINDOW KEYS...: the keys as typed on the keyboard, to the window
 # that has the focus (WINDOW, a box that just came up, is raised first). Keys
 # sent to a window directly (xdotool key --window) are synthetic events that
@@ -162,6 +185,37 @@ e2e_wait_exit() {
     kill -0 "$E2E_APP" 2>/dev/null && return 0
     wait "$E2E_APP"
     E2E_STATUS=$?
+}
+
+# e2e_setup PROGRAM MAKE_DATA_FOLDER: the start of a run whose tables are read
+# back with the sqlite3 shell: Xvfb, and E2E_RUN/banco with the 26 empty
+# tables; E2E_PROGRAM is the program's full path.
+e2e_setup() {
+    E2E_PROGRAM=$(realpath "$1")
+    local make_data_folder
+    make_data_folder=$(realpath "$2")
+    command -v sqlite3 >/dev/null || e2e_skip "sqlite3 is not installed"
+    e2e_init
+    E2E_RUN=$E2E_WORK/run
+    e2e_data_folder "$E2E_RUN" "$make_data_folder"
+}
+
+# e2e_yes WHAT: answers the program's question (the box "Confirme") with Yes;
+# fails, naming WHAT asked it, when none comes up.
+e2e_yes() {
+    local box
+    box=$(e2e_box '^Confirme$' 10)
+    [ -n "$box" ] || e2e_fail "no question after $1"
+    e2e_key "$box" Tab space     # from the default No to Yes, and press it
+}
+
+# e2e_quit: the close spot and Yes; fails unless the program ends with status 0.
+e2e_quit() {
+    e2e_click 564 37
+    e2e_yes "the close spot"
+    e2e_wait_exit 10
+    [ -n "$E2E_STATUS" ] || e2e_fail "the program did not end after Yes"
+    [ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS"
 }
 
 # e2e_running: true while the program runs.

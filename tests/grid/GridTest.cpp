@@ -1,6 +1,8 @@
 // The grid on the real window: its columns, its keys, the in-place editor
 // and when typed text reaches the table file.
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include "forms/StdControls.h"
 #include "tests/grid/WindowFixture.h"
@@ -351,6 +353,193 @@ TEST_F(GridOnWindow, ClosedTableShowsNoRowsAndIgnoresKeys) {
     Type("z");
     Key(Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_FALSE(Table()->Active());
+}
+
+// ---------------------------------------------------------------------------
+// Stored values longer than their field (written by another program): the
+// cell editor shows them whole, a key it cannot take changes nothing, and
+// only a change the user makes cuts the value to the field's size.
+
+std::string LongName() {  // 50 characters in the VARCHAR(40) key
+    std::string s = "Ana";
+    while (s.size() < 50) s += " Beatriz";
+    return s.substr(0, 50);
+}
+std::string LongNote() {  // 10,003 characters in the VARCHAR(255) OBS
+    std::string s;
+    for (int i = 0; i < 1000; ++i) s += "0123456789";
+    return s + "fim";
+}
+
+struct LongCase {
+    const char* name;
+    int row, column;  // the cell typed into: Ana (long name), Bia (long note), Caio ("curto")
+    std::vector<std::string> keys;  // named keys, or one character to type
+    std::string editor;             // the editor's text after the keys
+    std::vector<std::string> stored;  // name, phone and note of that row after Down
+};
+void PrintTo(const LongCase& c, std::ostream* os) { *os << c.name; }
+
+class LongStoredValue : public GridOnWindow, public ::testing::WithParamInterface<LongCase> {
+protected:
+    void MakeTables(testsupport::DataFolder& f) override {
+        GridOnWindow::MakeTables(f);
+        f.MakeLetterTable("O.db",
+                          {{LongName(), "11"}, {"Bia", "22", "", "", LongNote()}, {"Caio", "33", "", "", "curto"}});
+    }
+    static void Press(const std::string& key) {
+        static const std::pair<const char*, Qt::Key> named[] = {
+            {"F2", Qt::Key_F2}, {"End", Qt::Key_End}, {"Home", Qt::Key_Home}, {"Delete", Qt::Key_Delete},
+            {"Backspace", Qt::Key_Backspace}, {"Esc", Qt::Key_Escape}, {"Down", Qt::Key_Down}};
+        for (const auto& [name, k] : named)
+            if (key == name) return Key(k);
+        Type(QString::fromStdString(key));
+    }
+};
+
+TEST_P(LongStoredValue, ChangesOnlyWhatTheUserChanged) {
+    const LongCase& c = GetParam();
+    ToWorkingScreen("O");
+    const auto before = Folder().Rows("O.db");
+    ClickCell(c.row, 0);
+    for (int i = 0; i < c.column; ++i) Key(Qt::Key_Right);
+    ASSERT_EQ(Table()->ActiveRow(), c.row);
+    ASSERT_EQ(Grid()->SelectedIndex(), c.column);
+    for (const auto& k : c.keys) Press(k);
+    EXPECT_EQ(Grid()->Editor()->text().toStdString(), c.editor);
+    Key(Qt::Key_Down);
+    EXPECT_NE(Table()->State(), dsEdit) << "the row was left";  // (Down on the last row appends)
+    EXPECT_FALSE(Table()->Modified());
+
+    const auto after = Folder().Rows("O.db");
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t r = 0; r < after.size(); ++r) {
+        std::vector<std::string> got, want;
+        for (std::size_t f : {0u, 1u, 4u}) {
+            got.push_back(after[r][f].text);
+            want.push_back(static_cast<int>(r) == c.row ? c.stored[got.size() - 1] : before[r][f].text);
+        }
+        EXPECT_EQ(got, want) << "row " << r;
+    }
+}
+
+const LongCase kLongCases[] = {
+    // A key that the full field cannot take: nothing changes, nothing is written.
+    {"LongNoteEndZ", 1, 4, {"F2", "End", "Z"}, LongNote(), {"Bia", "22", LongNote()}},
+    {"LongNameEndZ", 0, 0, {"F2", "End", "Z"}, LongName(), {LongName(), "11", ""}},
+    {"ShortNoteEndZ", 2, 4, {"F2", "End", "Z"}, "curtoZ", {"Caio", "33", "curtoZ"}},
+    // A change at the caret: the editor shows at once what will be stored.
+    {"LongNoteHomeDelete", 1, 4, {"F2", "Home", "Delete"}, LongNote().substr(1, 255),
+     {"Bia", "22", LongNote().substr(1, 255)}},
+    {"LongNameHomeDelete", 0, 0, {"F2", "Home", "Delete"}, LongName().substr(1, 40),
+     {LongName().substr(1, 40), "11", ""}},
+    {"LongNoteEndBackspace", 1, 4, {"F2", "End", "Backspace"}, LongNote().substr(0, 255),
+     {"Bia", "22", LongNote().substr(0, 255)}},
+    // Esc gives the whole value back, and the row is left untouched.
+    {"LongNoteChangedThenEsc", 1, 4, {"F2", "Home", "Delete", "Esc"}, LongNote(), {"Bia", "22", LongNote()}},
+    // Another field of the record: the long values are written back as stored.
+    {"PhoneBesideALongNote", 1, 1, {"9"}, "9", {"Bia", "9", LongNote()}},
+    {"PhoneBesideALongName", 0, 1, {"F2", "End", "9"}, "119", {LongName(), "119", ""}},
+};
+
+INSTANTIATE_TEST_SUITE_P(, LongStoredValue, ::testing::ValuesIn(kLongCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The first key puts the record into edit, which reads it again: when another
+// program changed it meanwhile, the cell shows the new value and the key
+// still goes where the caret was.
+TEST_F(LongStoredValue, ARereadKeepsTheCaret) {
+    ToWorkingScreen("O");
+    ClickCell(2, 0);
+    for (int i = 0; i < 4; ++i) Key(Qt::Key_Right);
+    Key(Qt::Key_F2);
+    Key(Qt::Key_Home);
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Right);
+    Folder().Exec("O.db", "UPDATE contatos SET \"OBS\" = 'CURTO' WHERE \"Nome\" = 'Caio'");
+    Type("z");
+    EXPECT_EQ(Grid()->Editor()->text().toStdString(), "CUzRTO");
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Folder().Rows("O.db").at(2).at(4).text, "CUzRTO");
+}
+
+// ---------------------------------------------------------------------------
+// The vertical scroll bar's thumb, dragged with the mouse. The bar has three
+// places for it (the first record, between, past the last), so that nothing
+// ever counts the table.
+
+class ThumbDrag : public GridOnWindow {
+protected:
+    void MakeTables(testsupport::DataFolder& f) override {
+        GridOnWindow::MakeTables(f);
+        std::vector<std::vector<std::string>> many;
+        for (int i = 0; i < 3000; ++i) many.push_back({"Davi " + std::to_string(10000 + i)});
+        f.MakeLetterTable("D.db", many);
+    }
+    QRect Thumb() const {
+        QScrollBar* bar = Grid()->VerticalBar();
+        QStyleOptionSlider opt;
+        opt.initFrom(bar);
+        opt.subControls = QStyle::SC_All;
+        opt.orientation = Qt::Vertical;
+        opt.minimum = bar->minimum();
+        opt.maximum = bar->maximum();
+        opt.sliderPosition = bar->sliderPosition();
+        opt.sliderValue = bar->value();
+        opt.singleStep = bar->singleStep();
+        opt.pageStep = bar->pageStep();
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+    }
+    // Presses the thumb, drags it to `y` of the bar and, after `whileHeld`,
+    // lets it go there.
+    void Drag(int y, const std::function<void()>& whileHeld = [] {}) {
+        QScrollBar* bar = Grid()->VerticalBar();
+        const QPoint from = Thumb().center();
+        const QPoint to(from.x(), y);
+        QTest::mousePress(bar, Qt::LeftButton, {}, from);
+        QTest::mouseMove(bar, QPoint(from.x(), (from.y() + y) / 2));
+        QTest::mouseMove(bar, to);
+        whileHeld();
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
+    }
+};
+
+TEST_F(ThumbDrag, ToAnEndGoesToTheFirstOrTheLastRecord) {
+    ToWorkingScreen("D");
+    QScrollBar* bar = Grid()->VerticalBar();
+    ASSERT_EQ(bar->sliderPosition(), 0);
+    ASSERT_EQ(Current(0), "Davi 10000");
+
+    Drag(bar->height() - 1, [&] {
+        EXPECT_EQ(bar->sliderPosition(), bar->maximum()) << "the thumb follows the pointer";
+        EXPECT_EQ(Current(0), "Davi 10000") << "nothing moves while the thumb is held";
+    });
+    EXPECT_EQ(Current(0), "Davi 12999");
+    EXPECT_EQ(Table()->ActiveRow(), Table()->WindowCount() - 1);
+    EXPECT_EQ(bar->sliderPosition(), bar->maximum());
+
+    // Let go between the ends: nothing moves, the thumb goes back.
+    Drag(bar->height() / 2, [&] { EXPECT_EQ(bar->sliderPosition(), bar->maximum() / 2); });
+    EXPECT_EQ(Current(0), "Davi 12999");
+    EXPECT_EQ(bar->sliderPosition(), bar->maximum());
+
+    Drag(0);
+    EXPECT_EQ(Current(0), "Davi 10000");
+    EXPECT_EQ(Table()->ActiveRow(), 0);
+    EXPECT_EQ(bar->sliderPosition(), 0);
+}
+
+// Typed text goes with the record it was typed for, as with any move.
+TEST_F(ThumbDrag, PostsTheTypedRecordFirst) {
+    ToWorkingScreen("D");
+    ClickCell(0, 0);
+    Key(Qt::Key_F2);
+    Key(Qt::Key_End);
+    Type("x");
+    Drag(Grid()->VerticalBar()->height() - 1);
+    EXPECT_EQ(Table()->State(), dsBrowse);
+    EXPECT_EQ(Current(0), "Davi 12999");
+    EXPECT_EQ(Stored("D.db").front(), "Davi 10000x");
 }
 
 }  // namespace
