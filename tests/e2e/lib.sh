@@ -187,19 +187,6 @@ e2e_wait_exit() {
     E2E_STATUS=$?
 }
 
-# e2e_setup PROGRAM MAKE_DATA_FOLDER: the start of a run whose tables are read
-# back with the sqlite3 shell: Xvfb, and E2E_RUN/banco with the 26 empty
-# tables; E2E_PROGRAM is the program's full path.
-e2e_setup() {
-    E2E_PROGRAM=$(realpath "$1")
-    local make_data_folder
-    make_data_folder=$(realpath "$2")
-    command -v sqlite3 >/dev/null || e2e_skip "sqlite3 is not installed"
-    e2e_init
-    E2E_RUN=$E2E_WORK/run
-    e2e_data_folder "$E2E_RUN" "$make_data_folder"
-}
-
 # e2e_yes WHAT: answers the program's question (the box "Confirme") with Yes;
 # fails, naming WHAT asked it, when none comes up.
 e2e_yes() {
