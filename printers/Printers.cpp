@@ -6,6 +6,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrintEngine>
 #include <QPrinterInfo>
 #include <cmath>
 #include <cstdint>
@@ -98,6 +99,45 @@ QPrinter& TPrinter::Device() {
         chosen_ = true;
     }
     return *device_;
+}
+
+std::unique_ptr<QPrinter> TPrinter::CopyOfDevice() {
+    const QPrinter& from = Device();
+    auto copy = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // The printer first: choosing one puts its own defaults in place.
+    copy->setOutputFormat(from.outputFormat());
+    if (from.outputFormat() == QPrinter::NativeFormat) copy->setPrinterName(from.printerName());
+    else if (!from.outputFileName().isEmpty()) copy->setOutputFileName(from.outputFileName());
+    copy->setPageLayout(from.pageLayout());
+    copy->setResolution(from.resolution());
+    copy->setFullPage(from.fullPage());
+    copy->setCopyCount(from.copyCount());
+    copy->setCollateCopies(from.collateCopies());
+    copy->setColorMode(from.colorMode());
+    copy->setDuplex(from.duplex());
+    copy->setPageOrder(from.pageOrder());
+    copy->setPaperSource(from.paperSource());
+    copy->setPrintRange(from.printRange());
+    copy->setFromTo(from.fromPage(), from.toPage());
+    copy->setFontEmbeddingEnabled(from.fontEmbeddingEnabled());
+    copy->setPdfVersion(from.pdfVersion());
+    copy->setDocName(from.docName());
+    copy->setCreator(from.creator());
+    // The print system's own job options that an earlier dialog chose (pages
+    // per sheet, priority, ...): kept in the engine under the print support's
+    // key for them, which no public call reaches.
+    constexpr auto kJobOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+    if (from.outputFormat() == QPrinter::NativeFormat) {
+        const QVariant options = from.printEngine()->property(kJobOptions);
+        if (options.isValid()) copy->printEngine()->setProperty(kJobOptions, options);
+    }
+    return copy;
+}
+
+void TPrinter::SetDevice(std::unique_ptr<QPrinter> device) {
+    if (printing_) throw EPrinter("Printing in progress");
+    device_ = std::move(device);
+    chosen_ = true;
 }
 
 void TPrinter::PrintToFile(const QString& pdfPath, int dpi) {
