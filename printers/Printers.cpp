@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QPrintEngine>
 #include <QPrinterInfo>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -76,7 +77,13 @@ void TPrinterCanvas::TextOut(int x, int y, const std::string& text) {
     painter->setFont(font_.ToQFont());
     const QFontMetrics metrics = painter->fontMetrics();
     const int width = metrics.horizontalAdvance(qtext);
-    painter->fillRect(x, y, width, metrics.ascent() + metrics.descent(), Qt::white);
+    // The box hides what lies beneath the text on its own line (a long value
+    // of the column before). It starts at the top of the glyphs, below the
+    // cell's internal leading: the next line starts less than a cell lower,
+    // and a box from the cell's top would wipe the tails of the letters above.
+    const int cell = metrics.ascent() + metrics.descent();
+    const int leading = std::clamp(cell - painter->font().pixelSize(), 0, cell);
+    painter->fillRect(x, y + leading, width, cell - leading, Qt::white);
     painter->setPen(Qt::black);
     painter->drawText(x, y + metrics.ascent(), qtext);
     printer_->Trace({TPrintCall::TextOut, x, y, text, font_.Height()});
@@ -163,6 +170,8 @@ void TPrinter::BeginDoc() {
     auto painter = std::make_unique<QPainter>();
     if (!painter->begin(&device)) throw EPrinter("Printer selected is not valid");
     painter->setBackgroundMode(Qt::TransparentMode);
+    // Text is cut by the edge of the printable area, not by the paper's.
+    painter->setClipRect(QRect(QPoint(0, 0), device.pageRect(QPrinter::DevicePixel).toRect().size()));
     painter_ = std::move(painter);
     printing_ = true;
     pageNumber_ = 1;

@@ -74,7 +74,9 @@ public:
     int TextWidth(const std::string& text) const;
     int TextHeight(const std::string& text) const;
     // One line, the top-left of its character cell at (x, y), over an opaque
-    // white box as wide as the text and as tall as the cell.
+    // white box as wide as the text, from the top of the glyphs (below the
+    // cell's internal leading) to the bottom of the cell; cut by the edge of
+    // the printable area.
     void TextOut(int x, int y, const std::string& text);
 
 private:
