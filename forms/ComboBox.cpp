@@ -508,6 +508,15 @@ void TComboBox::HandleKeyDown(QKeyEvent* e) {
         return;
     }
     if (consumed) return;
+    if (e->keyCombination() == kCloseWindowKey) {
+        // Only reaches the box while its list is dropped: the list, a pop-up
+        // of its own, holds the keyboard, and the window's own handling of
+        // the key never sees it. The list goes, and the window closes as on
+        // the key anywhere else.
+        CloseUp();
+        if (QWidget* w = window()) w->close();
+        return;
+    }
     if (e->modifiers() & Qt::AltModifier) {
         e->ignore();  // left to the window's accelerators
         return;

@@ -304,7 +304,7 @@ TForm::TForm(TComponent* owner) : QWidget(nullptr, Qt::Window), TComponent(owner
     setAttribute(Qt::WA_QuitOnClose, false);
     // Alt+F4 is the system's close command also for a window without a frame;
     // where no window manager gives it, the form gives it itself.
-    auto* close = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
+    auto* close = new QShortcut(QKeySequence(kCloseWindowKey), this);
     close->setContext(Qt::WindowShortcut);
     connect(close, &QShortcut::activated, this, [this] { this->close(); });
 }

@@ -25,6 +25,10 @@ enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDY
 class TForm;
 enum TNavigateBtn : int;
 
+// The system's close command on the keyboard: it closes the active window,
+// also one without a frame and where no window manager gives it.
+inline constexpr QKeyCombination kCloseWindowKey(Qt::AltModifier, Qt::Key_F4);
+
 // A published handler, typed by the event it serves.
 using TNavClickEvent = std::function<void(TObject* sender, TNavigateBtn button)>;
 struct TMethodRef {

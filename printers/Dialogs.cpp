@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QPrintDialog>
+#include <QPrinter>
+#include <memory>
 #include <QWidget>
 
 #include "forms/Forms.h"
@@ -13,17 +15,22 @@ TPrinterSetupDialog::~TPrinterSetupDialog() = default;
 
 bool TPrinterSetupDialog::Execute() {
     TPrinter* printer = Printer();
-    QPrinter& device = printer->Device();  // the current printer is read first
+    printer->Device();  // the current printer is read first
     if (printer->Printing()) throw EPrinter("Printing in progress");
     QWidget* parent = dynamic_cast<QWidget*>(Owner());
     if (!parent) parent = QApplication::activeWindow();
+    // The dialog applies a choice in its printer list as soon as it is made,
+    // so it works on settings of its own: Cancel must leave the printer in
+    // force as it was.
+    std::unique_ptr<QPrinter> settings = printer->CopyOfDevice();
     // A set-up dialog: the printer, its properties, paper and orientation;
     // which pages to print is not its business.
-    QPrintDialog dialog(&device, parent);
+    QPrintDialog dialog(settings.get(), parent);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
     const bool wasTerminated = Application && Application->Terminated();
     const bool accepted = dialog.exec() == QDialog::Accepted;
     // The end of the session closes the dialog unanswered: no job follows.
     if (Application && Application->Terminated() && !wasTerminated) Abort();
+    if (accepted) printer->SetDevice(std::move(settings));
     return accepted;
 }

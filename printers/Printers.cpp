@@ -6,7 +6,9 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrintEngine>
 #include <QPrinterInfo>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -75,7 +77,13 @@ void TPrinterCanvas::TextOut(int x, int y, const std::string& text) {
     painter->setFont(font_.ToQFont());
     const QFontMetrics metrics = painter->fontMetrics();
     const int width = metrics.horizontalAdvance(qtext);
-    painter->fillRect(x, y, width, metrics.ascent() + metrics.descent(), Qt::white);
+    // The box hides what lies beneath the text on its own line (a long value
+    // of the column before). It starts at the top of the glyphs, below the
+    // cell's internal leading: the next line starts less than a cell lower,
+    // and a box from the cell's top would wipe the tails of the letters above.
+    const int cell = metrics.ascent() + metrics.descent();
+    const int leading = std::clamp(cell - painter->font().pixelSize(), 0, cell);
+    painter->fillRect(x, y + leading, width, cell - leading, Qt::white);
     painter->setPen(Qt::black);
     painter->drawText(x, y + metrics.ascent(), qtext);
     printer_->Trace({TPrintCall::TextOut, x, y, text, font_.Height()});
@@ -98,6 +106,45 @@ QPrinter& TPrinter::Device() {
         chosen_ = true;
     }
     return *device_;
+}
+
+std::unique_ptr<QPrinter> TPrinter::CopyOfDevice() {
+    const QPrinter& from = Device();
+    auto copy = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // The printer first: choosing one puts its own defaults in place.
+    copy->setOutputFormat(from.outputFormat());
+    if (from.outputFormat() == QPrinter::NativeFormat) copy->setPrinterName(from.printerName());
+    else if (!from.outputFileName().isEmpty()) copy->setOutputFileName(from.outputFileName());
+    copy->setPageLayout(from.pageLayout());
+    copy->setResolution(from.resolution());
+    copy->setFullPage(from.fullPage());
+    copy->setCopyCount(from.copyCount());
+    copy->setCollateCopies(from.collateCopies());
+    copy->setColorMode(from.colorMode());
+    copy->setDuplex(from.duplex());
+    copy->setPageOrder(from.pageOrder());
+    copy->setPaperSource(from.paperSource());
+    copy->setPrintRange(from.printRange());
+    copy->setFromTo(from.fromPage(), from.toPage());
+    copy->setFontEmbeddingEnabled(from.fontEmbeddingEnabled());
+    copy->setPdfVersion(from.pdfVersion());
+    copy->setDocName(from.docName());
+    copy->setCreator(from.creator());
+    // The print system's own job options that an earlier dialog chose (pages
+    // per sheet, priority, ...): kept in the engine under the print support's
+    // key for them, which no public call reaches.
+    constexpr auto kJobOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+    if (from.outputFormat() == QPrinter::NativeFormat) {
+        const QVariant options = from.printEngine()->property(kJobOptions);
+        if (options.isValid()) copy->printEngine()->setProperty(kJobOptions, options);
+    }
+    return copy;
+}
+
+void TPrinter::SetDevice(std::unique_ptr<QPrinter> device) {
+    if (printing_) throw EPrinter("Printing in progress");
+    device_ = std::move(device);
+    chosen_ = true;
 }
 
 void TPrinter::PrintToFile(const QString& pdfPath, int dpi) {
@@ -123,6 +170,8 @@ void TPrinter::BeginDoc() {
     auto painter = std::make_unique<QPainter>();
     if (!painter->begin(&device)) throw EPrinter("Printer selected is not valid");
     painter->setBackgroundMode(Qt::TransparentMode);
+    // Text is cut by the edge of the printable area, not by the paper's.
+    painter->setClipRect(QRect(QPoint(0, 0), device.pageRect(QPrinter::DevicePixel).toRect().size()));
     painter_ = std::move(painter);
     printing_ = true;
     pageNumber_ = 1;

@@ -74,7 +74,9 @@ public:
     int TextWidth(const std::string& text) const;
     int TextHeight(const std::string& text) const;
     // One line, the top-left of its character cell at (x, y), over an opaque
-    // white box as wide as the text and as tall as the cell.
+    // white box as wide as the text, from the top of the glyphs (below the
+    // cell's internal leading) to the bottom of the cell; cut by the edge of
+    // the printable area.
     void TextOut(int x, int y, const std::string& text);
 
 private:
@@ -107,6 +109,12 @@ public:
     // The current printer's device, chosen first when none is: the system's
     // default printer, or "There is no default printer currently selected".
     QPrinter& Device();
+    // A device of its own with the current printer and its settings, for a
+    // dialog to change without touching the current one.
+    std::unique_ptr<QPrinter> CopyOfDevice();
+    // Makes the device current for every later job; "Printing in progress"
+    // while a job is open.
+    void SetDevice(std::unique_ptr<QPrinter> device);
 
     // Automation: every later job goes to this PDF file at the given
     // resolution (dots per inch, 0 keeps the device's) instead of a printer.

@@ -9,6 +9,7 @@
 #   e2e_window                    # sets E2E_WINDOW, the shown main window
 #   e2e_click 565 37              # window coordinates
 #   e2e_choose_letter 1           # the letter box's list, its row "B"
+#   e2e_drop_list                 # the list dropped: E2E_LIST
 #   box=$(e2e_box '^Confirme$')   # a box of the program with that title
 #   [ -z "$(e2e_other_window)" ]  # no box of the program is up
 #   e2e_key "$box" alt+y
@@ -110,24 +111,34 @@ e2e_click() {
     sleep 0.4
 }
 
+# e2e_list [TRIES]: prints the id of the letter box's dropped list, a shown
+# window of its own 26 rows tall, or nothing when it is not (or no longer) up.
+e2e_list() {
+    local w h
+    for _ in $(seq "${1:-25}"); do
+        for w in $(xdotool search --onlyvisible --pid "$E2E_APP" 2>/dev/null); do
+            [ "$w" = "$E2E_WINDOW" ] && continue
+            h=$(e2e_geometry "$w" | cut -d' ' -f4)
+            [ -n "$h" ] && [ "$h" -gt 200 ] && { echo "$w"; return 0; }
+        done
+        sleep 0.2
+    done
+}
+
+# e2e_drop_list: drops the letter box's list with its button; sets E2E_LIST
+# to the list's window and returns 1 when it did not drop.
+e2e_drop_list() {
+    e2e_click 184 74             # the letter box's drop-down button (box at 48,64, 145 x 21)
+    E2E_LIST=$(e2e_list)
+    [ -n "$E2E_LIST" ]
+}
+
 # e2e_choose_letter ROW: on the letter choice or working screen, drops the
 # letter box's list with its button and clicks row ROW of it (0 is "A").
 # Returns 1 when the list did not drop.
 e2e_choose_letter() {
-    e2e_click 184 74             # the letter box's drop-down button (box at 48,64, 145 x 21)
-    # The dropped list is a window of its own, 26 rows tall.
-    local list= w h
-    for _ in $(seq 25); do
-        for w in $(xdotool search --onlyvisible --pid "$E2E_APP" 2>/dev/null); do
-            [ "$w" = "$E2E_WINDOW" ] && continue
-            h=$(e2e_geometry "$w" | cut -d' ' -f4)
-            [ -n "$h" ] && [ "$h" -gt 200 ] && { list=$w; break; }
-        done
-        [ -n "$list" ] && break
-        sleep 0.2
-    done
-    [ -n "$list" ] || return 1
-    local height row
+    e2e_drop_list || return 1
+    local list=$E2E_LIST height row
     height=$(e2e_geometry "$list" | cut -d' ' -f4)
     row=$(( (height - 2) / 26 ))
     xdotool mousemove --window "$list" 20 $(( 1 + row * $1 + row / 2 )) click 1

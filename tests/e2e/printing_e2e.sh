@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
 # End to end: the real program, under Xvfb, prints the open letter's contacts
-# on the system's default printer, a PDF printer of a print server that this
-# test starts for itself. The user's road: intro spot, the letter box, the
-# print button (Alt+I), Yes, OK in the print dialog; a PDF arrives in the PDF
-# printer's output folder with the expected number of pages.
+# on a print server that this test starts for itself, with two queues, the
+# first the default. The user's road: intro spot, the letter box, the print
+# button (Alt+I), Yes, the print dialog. Each queue writes its jobs' PDFs into
+# a folder of its own, so the test sees on which queue a job arrived.
+#
+#   1. the second queue chosen in the dialog, then Cancel: the job prints on
+#      the first queue, in two pages;
+#   2. "Print to File (PDF)" chosen, then Cancel: no error, the first queue;
+#   3. the second queue chosen, then OK: the second queue;
+#   4. OK without a change: the second queue still.
+#
+# The server's files, its spool and the jobs' PDFs all stay in the test's
+# temporary folder; the system's printcap and PDF printer's output are
+# checked unchanged.
 #
 # usage: printing_e2e.sh <program> <make_data_folder>
 # Exits 77 (skipped) when the print server or the display cannot run here.
@@ -15,30 +25,92 @@ make_data_folder=$2
 records=100   # two pages at any resolution from 150 dpi up (up to 80 rows a page)
 
 skip() { e2e_skip "$@"; }
-fail() { echo "FAIL: $*"; [ -n "${work:-}" ] && [ -f "$work/cups/log/error_log" ] && tail -20 "$work/cups/log/error_log"; exit 1; }
+fail() {
+    echo "FAIL: $*"
+    [ -n "${work:-}" ] && [ -f "$work/cups/log/error_log" ] && tail -20 "$work/cups/log/error_log"
+    [ -n "${work:-}" ] && [ -f "$work/program.log" ] && tail -20 "$work/program.log"
+    exit 1
+}
 
-for tool in cupsd lpadmin lpstat Xvfb xdotool sqlite3 pdfinfo; do
+for tool in cupsd lpadmin lpstat Xvfb xdotool xwininfo sqlite3 pdfinfo md5sum; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
-[ -x /usr/lib/cups/backend/cups-pdf ] || skip "the PDF printer's back end (cups-pdf) is not installed"
-ppd=$(ls /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd /usr/share/ppd/cups-pdf/*.ppd 2>/dev/null | head -1)
-[ -n "$ppd" ] || skip "the PDF printer's driver file is missing"
+[ -x /usr/lib/cups/daemon/cups-exec ] || skip "the print server's helper cups-exec is not installed"
+
+# What a run of the test must leave as it found it: the system's printcap and
+# the output folders of the system's PDF printer.
+system_out=$(sed -n 's/^[[:space:]]*Out[[:space:]]\+//p' /etc/cups/cups-pdf.conf 2>/dev/null | tail -1)
+system_out=${system_out//\$\{HOME\}/$(getent passwd "$(id -un)" | cut -d: -f6)}
+system_out=${system_out//\$\{USER\}/$(id -un)}
+system_files() {
+    local f
+    for f in /run/cups/printcap /etc/printcap; do
+        [ -e "$f" ] && echo "$f $(md5sum <"$f")"
+    done
+    find /var/spool/cups-pdf ${system_out:+"$system_out"} -printf '%p %s %T@\n' 2>/dev/null | sort
+}
+system_before=$(system_files)
 
 # A display of our own (Xvfb on a free display) and the work folder.
 e2e_init 1024x768
 work=$E2E_WORK
-chmod 755 "$work"   # the print filters run as another user
-new_pdfs=()
-cleanup() {
-    for f in "${new_pdfs[@]}"; do rm -f "$f"; done
-    e2e_cleanup
-}
-trap cleanup EXIT
+chmod 755 "$work"
 
-# --- a print server of our own, with the PDF printer as its default ---
+# --- a print server of our own ---------------------------------------------------
 cups=$work/cups
-mkdir -p "$cups"/{etc/ppd,spool,cache,state,log}
+mkdir -p "$cups"/{etc,spool,cache,state,log,out/first,out/second} "$cups/bin/backend"
 mkdir -m 1777 "$cups/tmp"
+# Its programs: the system's helpers and filters, and one back end of the
+# test's own that puts each job's document, as it came, as job-ID.pdf into the
+# folder that the queue's device names.
+ln -s /usr/lib/cups/daemon "$cups/bin/daemon"
+ln -s /usr/lib/cups/filter "$cups/bin/filter"
+backend=$cups/bin/backend/quarvelo-out
+cat >"$backend" <<'BACKEND'
+#!/bin/sh
+[ $# -eq 0 ] && { echo 'file quarvelo-out "Unknown" "Output folder"'; exit 0; }
+dir=${DEVICE_URI#quarvelo-out:}
+if [ -n "${6:-}" ]; then cp "$6" "$dir/.job-$1"; else cat >"$dir/.job-$1"; fi || exit 1
+mv "$dir/.job-$1" "$dir/job-$1.pdf"
+BACKEND
+chmod 700 "$backend"   # run as the server's own user, who owns the folders
+# A printer that takes PDF as it is: the job reaches the back end unchanged.
+cat >"$cups/printer.ppd" <<'PPD'
+*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "QVPDF.PPD"
+*Manufacturer: "Quarvelo"
+*Product: "(Test PDF)"
+*ModelName: "Quarvelo Test PDF"
+*ShortNickName: "Quarvelo Test PDF"
+*NickName: "Quarvelo Test PDF"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: True
+*DefaultColorSpace: RGB
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*cupsFilter2: "application/pdf application/pdf 0 -"
+*OpenUI *PageSize/Page Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: A4
+*PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: A4
+*PageRegion A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: A4
+*ImageableArea A4/A4: "18 18 577 824"
+*DefaultPaperDimension: A4
+*PaperDimension A4/A4: "595 842"
+PPD
 sock=$cups/cups.sock
 cat >"$cups/etc/cupsd.conf" <<CONF
 LogLevel info
@@ -64,10 +136,11 @@ RequestRoot $cups/spool
 TempDir $cups/tmp
 CacheDir $cups/cache
 StateDir $cups/state
+Printcap $cups/printcap
 AccessLog $cups/log/access_log
 ErrorLog $cups/log/error_log
 PageLog $cups/log/page_log
-ServerBin /usr/lib/cups
+ServerBin $cups/bin
 DataDir /usr/share/cups
 SystemGroup root
 CONF
@@ -76,22 +149,15 @@ E2E_PIDS+=($!)
 for _ in $(seq 50); do [ -S "$sock" ] && break; sleep 0.2; done
 [ -S "$sock" ] || skip "the print server cannot run in this sandbox: $(tail -3 "$cups/log/stdout" "$cups/log/error_log" 2>/dev/null | tr '\n' ' ')"
 export CUPS_SERVER=$sock
-lpadmin -p QuarveloPDF -v cups-pdf:/ -P "$ppd" -E >/dev/null 2>&1 || skip "the print server refuses the PDF printer"
-lpadmin -d QuarveloPDF >/dev/null 2>&1 || skip "the PDF printer cannot be made the default"
-lpstat -d | grep -q QuarveloPDF || fail "the PDF printer is not the default: $(lpstat -d)"
+for queue in first second; do
+    lpadmin -p "Quarvelo-$queue" -v "quarvelo-out:$cups/out/$queue" -P "$cups/printer.ppd" -E >/dev/null 2>&1 ||
+        skip "the print server refuses the queue $queue"
+done
+lpadmin -d Quarvelo-first >/dev/null 2>&1 || skip "the first queue cannot be made the default"
+lpstat -d | grep -q Quarvelo-first || fail "the first queue is not the default: $(lpstat -d)"
 
-# The PDF printer writes to "Out" of its configuration, ${HOME} being the
-# home of the user who prints.
-home=$(getent passwd "$(id -un)" | cut -d: -f6)
-out=$(sed -n 's/^[[:space:]]*Out[[:space:]]\+//p' /etc/cups/cups-pdf.conf 2>/dev/null | tail -1)
-[ -n "$out" ] || out='/var/spool/cups-pdf/${USER}'
-out=${out//\$\{HOME\}/$home}
-out=${out//\$\{USER\}/$(id -un)}
-mkdir -p "$out" 2>/dev/null
-before=$(ls "$out"/*.pdf 2>/dev/null | sort)
-
-# --- the letter table of A with enough contacts for two pages ---
-mkdir -p "$work/run"
+# --- the letter table of A with enough contacts for two pages ---------------------
+mkdir -p "$work/run" "$work/tmp"
 "$make_data_folder" "$work/run/banco" >/dev/null || fail "cannot make the data folder"
 {
     echo "BEGIN;"
@@ -101,42 +167,93 @@ mkdir -p "$work/run"
     echo "COMMIT;"
 } | sqlite3 "$work/run/banco/A.db" || fail "cannot fill the letter table"
 
-# --- the program, driven as a person would ---
-(cd "$work/run" && exec "$program") >"$work/program.log" 2>&1 &
-app=$!
-E2E_PIDS+=($app)
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app" 2>/dev/null | head -1)
-[ -n "$window" ] || fail "the window did not show: $(cat "$work/program.log")"
-sleep 0.5
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.4; }
-click 565 37        # the intro screen's close spot
-click 120 74        # into the letter box
-xdotool key Down    # the list's selection moves to "A", which opens its table
+# --- the program, driven as a person would ----------------------------------------
+# The toolkit's temporary copy of each job stays in the work folder too.
+TMPDIR=$work/tmp e2e_start "$program" "$work/run"
+e2e_window
+e2e_click 565 37        # the intro screen's close spot
+e2e_click 120 74        # into the letter box
+xdotool key Down        # the list's selection moves to "A", which opens its table
 sleep 0.6
-xdotool key alt+i   # the print button
-box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Confirme$' 2>/dev/null | head -1)
-[ -n "$box" ] || fail "no confirmation box after the print button"
-xdotool windowactivate --sync "$box" 2>/dev/null; sleep 0.3
-xdotool key --window "$box" Tab space   # from the default No to Yes, and press it
-dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '^Print' 2>/dev/null | head -1)
-[ -n "$dialog" ] || fail "no print dialog after Yes"
-sleep 0.5
-xdotool windowactivate --sync "$dialog" 2>/dev/null; sleep 0.3
-xdotool key --window "$dialog" Return   # OK on the default printer
 
-pdf=
-for _ in $(seq 150); do
-    now=$(ls "$out"/*.pdf 2>/dev/null | sort)
-    pdf=$(comm -13 <(echo "$before") <(echo "$now") | head -1)
-    if [ -n "$pdf" ]; then
-        new_pdfs+=("$pdf")
-        break
-    fi
-    sleep 0.2
+# Any window of the program besides the main window and the print dialog.
+other_windows() {
+    local w
+    for w in $(xdotool search --onlyvisible --pid "$E2E_APP" 2>/dev/null); do
+        [ "$w" = "$E2E_WINDOW" ] && continue
+        echo "$w $(xdotool getwindowname "$w" 2>/dev/null)"
+    done
+}
+jobs_in() { ls "$cups/out/$1" 2>/dev/null | grep -c '^job-.*\.pdf$'; }
+
+# print KEYS...: the print button, Yes, then KEYS in the print dialog (its
+# printer list has the keyboard focus when it opens).
+print() {
+    e2e_click 300 380       # the window face, where nothing reacts: the window has the keyboard
+    e2e_key "$E2E_WINDOW" alt+i
+    local box dialog
+    box=$(e2e_box '^Confirme$')
+    [ -n "$box" ] || fail "no confirmation box after the print button"
+    xdotool windowactivate --sync "$box" 2>/dev/null
+    sleep 0.3
+    xdotool key Tab space   # from the default No to Yes, and press it
+    dialog=$(e2e_box '^Print' 10)
+    [ -n "$dialog" ] || fail "no print dialog after Yes"
+    sleep 0.5
+    xdotool windowactivate --sync "$dialog" 2>/dev/null
+    sleep 0.3
+    local key
+    for key in "$@"; do
+        xdotool key "$key"
+        sleep 0.3
+    done
+}
+
+# arrived QUEUE COUNT WHAT: waits until QUEUE holds COUNT jobs and the server
+# has none left; fails when another window (an error box) shows meanwhile.
+arrived() {
+    for _ in $(seq 100); do
+        [ "$(jobs_in "$1")" -ge "$2" ] && [ -z "$(lpstat -o 2>/dev/null)" ] && break
+        sleep 0.2
+    done
+    local others
+    others=$(other_windows)
+    [ -z "$others" ] || fail "$3: a window came up (an error box?): $others"
+    [ "$(jobs_in "$1")" = "$2" ] || fail "$3: $(jobs_in "$1") jobs on the $1 queue, not $2; jobs: $(lpstat -W all -o 2>&1)"
+}
+last_job() { ls -t "$cups/out/$1"/job-*.pdf | head -1; }
+
+# 1: the second queue chosen, then Cancel.
+print Down Escape
+arrived first 1 "Cancel after choosing the second queue"
+[ "$(jobs_in second)" = 0 ] || fail "Cancel after choosing the second queue printed on it"
+pages=$(pdfinfo "$(last_job first)" 2>/dev/null | sed -n 's/^Pages:[[:space:]]*//p')
+[ "$pages" = 2 ] || fail "the printed list has ${pages:-no} pages, not 2"
+
+# 2: "Print to File (PDF)", the last entry of the list, chosen, then Cancel.
+print End Escape
+arrived first 2 "Cancel after choosing the file printer"
+[ "$(jobs_in second)" = 0 ] || fail "Cancel after choosing the file printer printed on the second queue"
+
+# 3: the second queue chosen, then OK.
+print Down Return
+arrived second 1 "OK after choosing the second queue"
+[ "$(jobs_in first)" = 2 ] || fail "OK on the second queue printed on the first as well"
+
+# 4: OK without a change stays on the second queue.
+print Return
+arrived second 2 "OK without a change after the second queue"
+[ "$(jobs_in first)" = 2 ] || fail "a later job went back to the first queue"
+for f in "$cups"/out/*/job-*.pdf; do
+    [ "$(pdfinfo "$f" 2>/dev/null | sed -n 's/^Pages:[[:space:]]*//p')" = 2 ] || fail "$f is not the two-page list"
 done
-[ -n "$pdf" ] || fail "no PDF arrived in $out; jobs: $(lpstat -W all -o 2>&1)"
-# The file is complete once the job has left the queue.
-for _ in $(seq 50); do [ -z "$(lpstat -o 2>/dev/null)" ] && break; sleep 0.2; done
-pages=$(pdfinfo "$pdf" 2>/dev/null | sed -n 's/^Pages:[[:space:]]*//p')
-[ "$pages" = 2 ] || fail "the printed list has ${pages:-no} pages, not 2 ($pdf)"
-echo "PASS: $records contacts printed on the default printer in $pages pages"
+
+e2e_click 300 380
+e2e_key "$E2E_WINDOW" alt+F4
+e2e_wait_exit 10
+[ "$E2E_STATUS" = 0 ] || fail "the program did not end with status 0 after Alt+F4"
+
+# The server wrote its printcap where it was told, and nothing of the system's changed.
+[ -f "$cups/printcap" ] || fail "the print server did not write its own printcap"
+[ "$(system_files)" = "$system_before" ] || fail "files of the system changed: $(diff <(echo "$system_before") <(system_files))"
+echo "PASS: Cancel keeps the first queue (twice), OK moves to the second and later jobs stay there; $records contacts in 2 pages"

@@ -3,8 +3,9 @@
 # lies at (202, 176) with 619 x 416 pixels and opens on the intro screen; the
 # intro's close spot leads to the letter choice; the close spot asks, No goes
 # on and Yes ends with status 0; Alt+F4 ends with status 0 without a question;
-# so does the end of the session; with no data folder the start-up error box
-# shows and the status is 1.
+# so does Alt+F4 while the letter box's list is dropped, which drops a record
+# being edited; so does the end of the session; with no data folder the
+# start-up error box shows and the status is 1.
 #
 # usage: window_e2e.sh <program> <make_data_folder> [folder for screenshots]
 # The optional third argument keeps intro.png, letter-choice.png and
@@ -84,6 +85,45 @@ e2e_wait_exit 10
 [ -n "$E2E_STATUS" ] || e2e_fail "the program did not end after Alt+F4"
 [ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS after Alt+F4"
 
+# --- 2b: Alt+F4 with the letter box's list dropped --------------------------------
+# The dropped list is a pop-up that holds the keyboard: the keys typed go to it.
+# alt_f4_ends WHAT: Alt+F4 typed now ends the program at once with status 0.
+alt_f4_ends() {
+    xdotool key alt+F4
+    e2e_wait_exit 10
+    [ -z "$(e2e_box '^Confirme$' 1)" ] || e2e_fail "Alt+F4 $1 asked a question"
+    [ -n "$E2E_STATUS" ] || e2e_fail "the program did not end after Alt+F4 $1"
+    [ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS after Alt+F4 $1"
+}
+
+# On the letter choice screen.
+e2e_start "$program" "$run"
+e2e_window
+e2e_click 565 37
+e2e_drop_list || e2e_fail "the letter box's list did not drop on the letter choice screen"
+alt_f4_ends "with the list dropped on the letter choice screen"
+
+# On the working screen: the list's own keys first, then a record being edited
+# in the grid, the list dropped, and Alt+F4: the edit is dropped.
+contacts() { command -v sqlite3 >/dev/null && sqlite3 "$run/banco/A.db" "SELECT * FROM contatos ORDER BY 1;"; }
+stored=$(contacts)
+e2e_start "$program" "$run"
+e2e_window
+e2e_click 565 37
+e2e_choose_letter 0 || e2e_fail "the letter box's list did not drop"   # "A"
+e2e_drop_list || e2e_fail "the letter box's list did not drop on the working screen"
+xdotool key Down; sleep 0.5      # the list's selection moves on to "B", which opens
+[ -n "$(e2e_list 2)" ] || e2e_fail "the list closed after Down"
+xdotool key Escape; sleep 0.5
+[ -z "$(e2e_list 2)" ] || e2e_fail "Escape did not close the list"
+e2e_running || e2e_fail "Escape in the list ended the program"
+e2e_choose_letter 0 || e2e_fail "the letter box's list did not drop again"
+e2e_click 488 135                # the second contact's mobile number, beside the dropped list
+xdotool type --delay 40 "7777"
+e2e_drop_list || e2e_fail "the letter box's list did not drop after the edit"
+alt_f4_ends "with the list dropped on the working screen"
+[ "$(contacts)" = "$stored" ] || e2e_fail "the edit pending at Alt+F4 reached the table: $(contacts)"
+
 # --- 3: the end of the session (SIGTERM) ends without a question, status 0 ------
 e2e_start "$program" "$run"
 e2e_window
@@ -108,4 +148,4 @@ e2e_wait_exit 10
 [ -n "$E2E_STATUS" ] || e2e_fail "the program did not end after the error box"
 [ "$E2E_STATUS" = 1 ] || e2e_fail "exit status $E2E_STATUS after the start-up error box"
 
-echo "PASS: geometry 202,176 619x416; intro, letter choice, close spot No/Yes (0); Alt+F4 (0); session end (0); no data folder (1)"
+echo "PASS: geometry 202,176 619x416; intro, letter choice, close spot No/Yes (0); Alt+F4 (0), also with the letter list dropped on both screens; session end (0); no data folder (1)"

@@ -1,7 +1,9 @@
 // Reads a printed PDF back with poppler's tools, as a person would look at it.
 #pragma once
 
+#include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -49,5 +51,18 @@ inline QStringList Lines(const QString& file, int page) {
 }
 
 inline QString Fonts(const QString& file) { return Run(QStringLiteral("pdffonts"), {file}); }
+
+// One page rendered in grey at the resolution, cut to the area (in pixels of
+// that resolution from the paper's top-left corner); `base` names the picture
+// file, base.png, so that a person can look at it.
+inline QImage Render(const QString& file, int page, int dpi, const QRect& area, const QString& base) {
+    Run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+         QString::number(page), QStringLiteral("-x"), QString::number(area.x()), QStringLiteral("-y"),
+         QString::number(area.y()), QStringLiteral("-W"), QString::number(area.width()), QStringLiteral("-H"),
+         QString::number(area.height()), QStringLiteral("-gray"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+         file, base});
+    return QImage(base + QStringLiteral(".png"));
+}
 
 }  // namespace pdf

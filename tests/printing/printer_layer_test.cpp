@@ -36,6 +36,16 @@ protected:
     }
     void TearDown() override { SetPrinter(nullptr); }
     QString File(const QString& name) const { return dir.filePath(name); }
+    // A job to the PDF file at the resolution, its canvas in a 40-pixel serif.
+    static TPrinterCanvas* BeginJob(const QString& pdfFile, int dpi) {
+        TPrinter* printer = Printer();
+        printer->PrintToFile(pdfFile, dpi);
+        printer->BeginDoc();
+        TPrinterCanvas* canvas = printer->Canvas();
+        canvas->Font().SetName("Times New Roman");
+        canvas->Font().SetHeight(-40);
+        return canvas;
+    }
 
     QTemporaryDir dir;
 };
@@ -122,12 +132,8 @@ TEST_F(PrinterLayer, OneOpenJobAtATime) {
 }
 
 TEST_F(PrinterLayer, TextOutPutsTheCellTopLeftAtTheCoordinatesOverAnOpaqueWhiteBox) {
+    TPrinterCanvas* canvas = BeginJob(File("box.pdf"), 72);
     TPrinter* printer = Printer();
-    printer->PrintToFile(File("box.pdf"), 72);
-    printer->BeginDoc();
-    TPrinterCanvas* canvas = printer->Canvas();
-    canvas->Font().SetName("Times New Roman");
-    canvas->Font().SetHeight(-40);
     const int x = 30, y = 50;
     canvas->TextOut(x, y, "MMMMMM");
     const int width = canvas->TextWidth("MMMMMM");
@@ -156,6 +162,38 @@ TEST_F(PrinterLayer, TextOutPutsTheCellTopLeftAtTheCoordinatesOverAnOpaqueWhiteB
     EXPECT_LE(ink.bottom(), y + cell);
     EXPECT_LT(ink.right(), cover);  // nothing of the covered half shows
     EXPECT_GT(ink.right(), cover - width / 6 - 4);
+}
+
+TEST_F(PrinterLayer, TextIsCutAtTheEdgeOfThePrintableAreaOnEveryPage) {
+    TPrinterCanvas* canvas = BeginJob(File("edge.pdf"), 100);
+    TPrinter* printer = Printer();
+    const std::string wide(200, 'W');
+    const QRect printable = printer->Device().pageRect(QPrinter::DevicePixel).toRect();
+    const QRect paper = printer->Device().paperRect(QPrinter::DevicePixel).toRect();
+    // On the right edge, and across the bottom edge.
+    canvas->TextOut(0, 100, wide);
+    canvas->TextOut(0, printable.height() - 20, wide);
+    printer->NewPage();
+    canvas->TextOut(0, 100, wide);
+    canvas->TextOut(0, printable.height() - 20, wide);
+    printer->EndDoc();
+    ASSERT_GT(paper.right() - printable.right(), 10);
+    ASSERT_GT(paper.bottom() - printable.bottom(), 10);
+
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        const QImage image = pdf::Render(File("edge.pdf"), page, 100, paper, File(QString("edge%1").arg(page)));
+        ASSERT_EQ(image.size(), paper.size());
+        int inside = 0, outside = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) >= 128) continue;
+                // The pixel on the edge may take a shade of the smoothing.
+                (printable.adjusted(0, 0, 1, 1).contains(x, y) ? inside : outside)++;
+            }
+        EXPECT_GT(inside, 1000);
+        EXPECT_EQ(outside, 0);
+    }
 }
 
 TEST_F(PrinterLayer, WithoutADefaultPrinterNothingCanBegin) {

@@ -3,6 +3,7 @@
 // is read back, and the drawing calls are recorded for exact positions.
 #include <QFontMetrics>
 #include <QImage>
+#include <QPageSize>
 #include <QListWidget>
 #include <QPrinter>
 #include <QTest>
@@ -303,6 +304,113 @@ TEST_F(PrintButton, ALongValueRunsOnUnderTheNextColumnUncut) {
     };
     EXPECT_TRUE(inkBetween(telEnd + 8, std::min(nameEnd, 20 + 50 * w) - 2));
     EXPECT_TRUE(pdf::Lines(pdfFile, 1).value(4).contains("observação xxxx"));
+}
+
+// The next row starts the font's height + 5 below, less than the height of
+// the character cell: what a row draws must leave the tails of the letters
+// above it (the cedilla, g, j, p, q, y) as the same text drawn alone has them.
+TEST_F(PrintButton, EveryRowKeepsItsDescendersAtHighResolution) {
+    folder->MakeLetterTable("J.db", {{"Conceição", "3333-0001", "9999-0001", "c@exemplo.com.br", "gaja"},
+                                     {"Joaquim", "3333-0002", "9999-0002", "j@exemplo.com.br", "pouquinho"},
+                                     {"gypsy", "3333-0003", "9999-0003", "g@exemplo.com.br", "yoga"}});
+    ChooseLetter("J");
+    UsePdf("rows.pdf", 1200);
+    PrintNow();
+    const auto rows = Texts();
+    ASSERT_EQ(rows.size(), 1u + 5 * 4);
+    const QRect printable = Printer()->Device().pageRect(QPrinter::DevicePixel).toRect();
+    const QFontMetrics metrics(Printer()->Canvas()->Font().ToQFont(), &Printer()->Device());
+    ASSERT_GT(metrics.ascent() + metrics.descent(), rows[11].y - rows[6].y) << "the case needs cells taller than the advance";
+    const int columnWidth = rows[7].x - rows[6].x;
+
+    for (int record = 0; record < 3; ++record) {
+        for (int column : {0, 4}) {
+            const TPrintCall& text = rows[6 + 5 * record + column];
+            SCOPED_TRACE(text.text);
+            // The same text alone on a page, at the same place.
+            const QString name = QString("alone-%1-%2").arg(record).arg(column);
+            const QString alone = out.filePath(name);
+            UsePdf(name + ".pdf", 1200);
+            Printer()->BeginDoc();
+            Printer()->Canvas()->Font().SetName("Times New Roman");
+            Printer()->Canvas()->Font().SetSize(10);
+            Printer()->Canvas()->TextOut(text.x, text.y, text.text);
+            Printer()->EndDoc();
+
+            // From below the baseline down to the bottom of the cell.
+            const QRect below(printable.left() + text.x, printable.top() + text.y + metrics.ascent() + 1, columnWidth,
+                              metrics.descent() - 1);
+            const QImage printed = pdf::Render(out.filePath("rows.pdf"), 1, 1200, below, alone + "-printed");
+            const QImage expected = pdf::Render(alone + ".pdf", 1, 1200, below, alone + "-expected");
+            ASSERT_EQ(printed.size(), below.size());
+            ASSERT_EQ(expected.size(), below.size());
+            int ink = 0, lost = 0;
+            for (int y = 0; y < below.height(); ++y)
+                for (int x = 0; x < below.width(); ++x) {
+                    const bool inked = qGray(expected.pixel(x, y)) < 128;
+                    ink += inked;
+                    lost += inked && qGray(printed.pixel(x, y)) >= 128;
+                }
+            EXPECT_GT(ink, 100) << "every text here has letters that reach below the baseline";
+            EXPECT_EQ(lost, 0) << "of " << ink << " dark pixels below the baseline";
+        }
+    }
+}
+
+// Beyond the last column a value runs on to the edge of the printable area,
+// and no further: the paper's margin stays white.
+TEST_F(PrintButton, ALongValueStopsAtTheEdgeOfThePrintableArea) {
+    folder->MakeLetterTable("K.db", {{"Kátia", "3333-0000", "9999-0000", "k@exemplo.com.br", std::string(300, 'W')}});
+    ChooseLetter("K");
+    UsePdf("margin.pdf", 150);
+    PrintNow();
+    const auto texts = Texts();
+    ASSERT_EQ(texts.size(), 11u);
+    const QRect printable = Printer()->Device().pageRect(QPrinter::DevicePixel).toRect();
+    const QRect paper = Printer()->Device().paperRect(QPrinter::DevicePixel).toRect();
+    ASSERT_GT(paper.right() - printable.right(), 20) << "the case needs a margin right of the printable area";
+    const int cell = QFontMetrics(Printer()->Canvas()->Font().ToQFont(), &Printer()->Device()).height();
+    const QImage row = pdf::Render(pdfFile, 1, 150, QRect(0, printable.top() + texts[10].y, paper.width(), cell),
+                                   out.filePath("margin"));
+    ASSERT_EQ(row.width(), paper.width());
+    auto inkBetween = [&](int x0, int x1) {
+        int ink = 0;
+        for (int y = 0; y < row.height(); ++y)
+            for (int x = x0; x < x1; ++x) ink += qGray(row.pixel(x, y)) < 128;
+        return ink;
+    };
+    EXPECT_GT(inkBetween(printable.right() - 30, printable.right() + 1), 0) << "the value reaches the edge";
+    // The pixel on the edge may take a shade of the smoothing.
+    EXPECT_EQ(inkBetween(printable.right() + 2, paper.width()), 0) << "ink in the paper's right margin";
+}
+
+// The break test is strictly greater: a row whose next line would start
+// exactly on the bottom margin stays on the page and the next row is drawn
+// there; one pixel less of page breaks before it.
+TEST_F(PrintButton, ALineLandingExactlyOnTheBottomMarginDoesNotBreak) {
+    folder->MakeLetterTable("L.db", Contacts(12));
+    ChooseLetter("L");
+    // At 72 dpi the advance is 15; after k rows the next line starts at 20 + (k + 2) * 15.
+    struct Case { int pageHeight, rowsOnFirstPage; } cases[] = {
+        {175 + 20 + 12 * 15, 11},  // after ten rows the line starts on the margin: no break
+        {175 + 20 + 12 * 15 - 1, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pageHeight);
+        UsePdf(QString("edge%1.pdf").arg(c.pageHeight), 72);
+        QPrinter& device = Printer()->Device();
+        device.setPageSize(QPageSize(QSizeF(300, c.pageHeight), QPageSize::Point, {}, QPageSize::ExactMatch));
+        device.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+        ASSERT_EQ(Printer()->PageHeight(), c.pageHeight);
+        PrintNow(false);  // Cancel: printed on the page in force
+        ASSERT_EQ(Printer()->PageHeight(), c.pageHeight);
+        const auto first = Texts(1);
+        ASSERT_EQ(first.size(), 1u + 5 * (c.rowsOnFirstPage + 1));
+        EXPECT_EQ(first.back().y, 20 + (c.rowsOnFirstPage + 1) * 15);
+        EXPECT_EQ(Texts(2).size(), 1u + 5 * (12 - c.rowsOnFirstPage + 1));
+        EXPECT_EQ(pdf::Pages(pdfFile), 2);
+        EXPECT_EQ(pdf::Lines(pdfFile, 1).size(), c.rowsOnFirstPage + 2);
+    }
 }
 
 TEST_F(PrintButton, AMissingFieldFailsAfterTheLeftColumnsOfTheFirstRowAndEndsTheJob) {

@@ -2,6 +2,7 @@
 // screens, the spots under the mouse, accelerators and the tab order.
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 
 #include <cxxabi.h>
 #include <csignal>
@@ -431,6 +432,73 @@ TEST_F(WindowTest, CloseRequestsEndWithoutAQuestion) {
     auto boxes = person.Run([] { KeyTo(Form1, Qt::Key_F4, Qt::AltModifier); });
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(Application->Terminated()) << "Alt+F4";
+}
+
+// The letter box's dropped list is a pop-up that holds the keyboard: the keys
+// go to it, as the window system delivers them there.
+void KeyToDroppedList(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QListWidget* list = Form1->ComboBox1->ListWidget();
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_EQ(QApplication::activePopupWidget(), list);
+    QTest::keyClick(list->windowHandle(), key, modifiers);
+    QApplication::processEvents();
+}
+void DropLetterList() {
+    TComboBox* box = Form1->ComboBox1;
+    QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, box->mapTo(Form1, box->ButtonRect().center()));
+    QApplication::processEvents();
+}
+
+// Alt+F4 with the letter list dropped ends the program at once, without a
+// question; the keys that the list takes otherwise work as before.
+TEST_F(WindowTest, AltF4WithTheLetterListDroppedOnTheWorkingScreenEndsTheProgram) {
+    Click(kBothCloseSpots);
+    DropLetterList();
+    KeyToDroppedList(Qt::Key_Down);
+    EXPECT_EQ(Form1->Table1->TableName(), "A.db") << "Down moves the list's selection to A and opens it";
+    EXPECT_TRUE(Form1->DBGrid1->isVisible());
+    ASSERT_TRUE(Form1->ComboBox1->DroppedDown()) << "the list stays dropped after an arrow";
+    KeyToDroppedList(Qt::Key_Escape);
+    EXPECT_FALSE(Form1->ComboBox1->DroppedDown());
+    DropLetterList();
+    KeyToDroppedList(Qt::Key_Return);
+    EXPECT_FALSE(Form1->ComboBox1->DroppedDown());
+    EXPECT_FALSE(Application->Terminated());
+
+    DropLetterList();
+    Person person;
+    const auto boxes = person.Run([] { KeyToDroppedList(Qt::Key_F4, Qt::AltModifier); });
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(Application->Terminated()) << "Alt+F4 in the dropped list";
+    EXPECT_FALSE(Form1->ComboBox1->DroppedDown());
+}
+
+TEST_F(WindowTest, AltF4WithTheLetterListDroppedOnTheLetterChoiceEndsTheProgram) {
+    Click(kBothCloseSpots);
+    DropLetterList();
+    Person person;
+    const auto boxes = person.Run([] { KeyToDroppedList(Qt::Key_F4, Qt::AltModifier); });
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_FALSE(Form1->DBGrid1->isVisible()) << "nothing was chosen on the way";
+}
+
+// The end drops a record being edited, as every other way of ending does.
+TEST_F(WindowTest, AltF4WithTheLetterListDroppedDropsAPendingEdit) {
+    Click(kBothCloseSpots);
+    Form1->EnterWorkingScreen();
+    QApplication::processEvents();
+    TDBGrid* grid = Form1->DBGrid1;
+    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->CellRect(Form1->Table1->ActiveRow(), 1).center());
+    QTest::keyClicks(QApplication::focusWidget(), "9999");
+    DropLetterList();  // the grid writes the cell into the record as the focus leaves it
+    ASSERT_EQ(Form1->Table1->State(), dsEdit);
+    KeyToDroppedList(Qt::Key_F4, Qt::AltModifier);
+    EXPECT_TRUE(Application->Terminated());
+    app_.reset();  // the finishing: the window goes with its table
+    Form1 = nullptr;
+    SQLite::Database db(folder_->File("A.db"), SQLite::OPEN_READONLY);
+    EXPECT_EQ(db.execAndGet("SELECT \"Tel. Residencial\" FROM contatos").getString(), "1111");
 }
 
 TEST_F(WindowTest, WindowManagerCloseEndsTheRunWithStatusZero) {
