@@ -64,9 +64,10 @@ e2e_data_folder() {
     "$2" "$1/banco" >/dev/null || e2e_fail "cannot make the data folder in $1"
 }
 
-# e2e_start PROGRAM DIR: runs the program with DIR as its working directory.
+# e2e_start PROGRAM DIR [ARGUMENT...]: runs the program with DIR as its
+# working directory.
 e2e_start() {
-    (cd "$2" && exec "$1") >"$E2E_WORK/program.log" 2>&1 &
+    (cd "$2" && exec "$1" "${@:3}") >"$E2E_WORK/program.log" 2>&1 &
     E2E_APP=$!
     E2E_PIDS+=($E2E_APP)
 }
