@@ -41,9 +41,7 @@ letter_choice() {
     [ "$name" = "$title" ] || e2e_fail "with '$*' the title is '$name', not '$title'"
     e2e_click 565 37             # the intro's close spot
     PICTURE=$(import -window "$E2E_WINDOW" rgb:- 2>/dev/null | md5sum)
-    kill -TERM "$E2E_APP"
-    e2e_wait_exit 10
-    [ "$E2E_STATUS" = 0 ] || e2e_fail "with '$*' the status is '$E2E_STATUS' at the end of the session"
+    e2e_end_session
 }
 
 letter_choice "$program" Quarvelo

@@ -11,6 +11,8 @@
 #   box=$(e2e_box '^Confirme$')   # a box of the program with that title
 #   e2e_key "$box" alt+y
 #   e2e_wait_exit                 # sets E2E_STATUS
+#   e2e_close_yes                 # close spot, Yes: status 0
+#   e2e_end_session               # SIGTERM: status 0
 #
 # Skips (exit 77) when a tool or the display is missing; `e2e_fail` prints the
 # program's output and exits 1.
@@ -162,6 +164,28 @@ e2e_wait_exit() {
     kill -0 "$E2E_APP" 2>/dev/null && return 0
     wait "$E2E_APP"
     E2E_STATUS=$?
+}
+
+# e2e_close_yes: the window face's close spot, then Yes to its question; the
+# program ends with status 0.
+e2e_close_yes() {
+    e2e_click 565 37
+    local box
+    box=$(e2e_box '^Confirme$')
+    [ -n "$box" ] || e2e_fail "no confirmation box after the close spot"
+    e2e_key "$box" alt+y
+    e2e_wait_exit 10
+    [ -n "$E2E_STATUS" ] || e2e_fail "the program did not end after Yes"
+    [ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS after Yes"
+}
+
+# e2e_end_session: the end of the session (SIGTERM) ends the program with
+# status 0.
+e2e_end_session() {
+    kill -TERM "$E2E_APP"
+    e2e_wait_exit 10
+    [ -n "$E2E_STATUS" ] || e2e_fail "the program did not end at the end of the session"
+    [ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS at the end of the session"
 }
 
 # e2e_running: true while the program runs.
