@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh program
-[ -f build/release/CMakeCache.txt ] || cmake --preset release >/dev/null
+[ -f build/release/build.ninja ] || cmake --preset release >/dev/null
 cmake --build --preset release
 # The build puts the program and its tools in its bin/.
 [ -d banco ] || build/release/bin/make_data_folder banco

@@ -23,8 +23,8 @@ for tool in git tar sqlite3; do
 done
 git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1 || e2e_skip "$source is not a git checkout"
 
-copy=$E2E_WORK/quarvelo
-mkdir -p "$copy"
+mkdir -p "$E2E_WORK/quarvelo"
+copy=$(cd "$E2E_WORK/quarvelo" && pwd -P)
 # ls-files only reads the repository; a tracked file deleted in the working
 # tree is skipped as it would be in the next commit.
 git -C "$source" ls-files -z |
