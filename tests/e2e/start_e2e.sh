@@ -37,7 +37,7 @@ git -C "$source" ls-files -z |
 shims=$E2E_WORK/shims
 mkdir -p "$shims"
 for tool in apt-get sudo; do
-    printf '#!/bin/sh\necho "%s $*" >>"%s"\nexit 1\n' "$tool" "$E2E_WORK/installs.log" >"$shims/$tool"
+    printf '#!/bin/sh\necho "%s $*" | tee -a "%s" >&2\nexit 1\n' "$tool" "$E2E_WORK/installs.log" >"$shims/$tool"
     chmod +x "$shims/$tool"
 done
 export PATH=$shims:$PATH
