@@ -21,7 +21,7 @@ e2e_init 1024x768
 for tool in git tar sqlite3; do
     command -v "$tool" >/dev/null || e2e_skip "$tool is not installed"
 done
-git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1 || e2e_skip "$source is not a git checkout"
+git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1 || e2e_skip "git cannot read $source as a checkout"
 
 mkdir -p "$E2E_WORK/quarvelo"
 copy=$(cd "$E2E_WORK/quarvelo" && pwd -P)
