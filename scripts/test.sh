@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs the whole test suite.
+# Installs what is missing, builds with the given preset (ci, warnings as
+# errors, unless told otherwise; asan for the sanitizers) and runs the whole
+# test suite with CTest.
+#
+# usage: test.sh [preset]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh
-cd build
-ctest --output-on-failure --timeout 600 --parallel "$(nproc)"
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
+cmake --workflow --preset "${1:-ci}"

@@ -253,9 +253,9 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(
     , EveryButton, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Values(Input::Click, Input::Accelerator)),
-    [](const auto& info) {
-        const Case& c = std::get<0>(info.param);
-        const Input input = std::get<1>(info.param);
+    [](const auto& test) {
+        const Case& c = std::get<0>(test.param);
+        const Input input = std::get<1>(test.param);
         return std::string(SituationName(c.situation)) + "_" + kButtonName[c.button] + "_" +
                (input == Input::Click ? "click" : "alt");
     });
@@ -294,7 +294,7 @@ TEST_P(DeleteQuestion, NoLeavesEverythingAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, DeleteQuestion, ::testing::Values(Situation::OnRecord, Situation::Edit, Situation::Insert),
-                         [](const auto& info) { return std::string(SituationName(info.param)); });
+                         [](const auto& test) { return std::string(SituationName(test.param)); });
 
 TEST_F(Commands, TheGridsOwnDeleteGoesAroundTheNavigator) {
     Reach(Situation::OnRecord);

@@ -55,6 +55,6 @@ e2e_yes "Alt+R"
 sleep 0.4
 [ "$(names)" = "Ana,Beatriz,Bruno" ] || e2e_fail "after Alt+R and Yes banco/A.db holds: '$(names)'"
 
-e2e_quit                     # the close spot and Yes: status 0
+e2e_close_yes                     # the close spot and Yes: status 0
 [ "$(names)" = "Ana,Beatriz,Bruno" ] || e2e_fail "after quitting banco/A.db holds: '$(names)'"
 echo "PASS: Alt+A, typing, Alt+O, a search and Alt+R with Yes left Ana, Beatriz, Bruno in banco/A.db; status 0"

@@ -48,7 +48,7 @@ stored=$(sqlite3 "$run/banco/B.db" "SELECT \"Nome\" || '|' || \"Tel. Residencial
 [ "$stored" = "Zuleica Prado|3333-1111|99999-2222|zu@example.org" ] ||
     e2e_fail "after moving to another row banco/B.db holds: '$stored'"
 
-e2e_quit                     # the close spot and Yes: status 0
+e2e_close_yes                     # the close spot and Yes: status 0
 
 stored=$(sqlite3 "$run/banco/B.db" "SELECT count(*) || '|' || max(\"Nome\") FROM contatos;")
 [ "$stored" = "1|Zuleica Prado" ] || e2e_fail "after quitting banco/B.db holds: '$stored'"

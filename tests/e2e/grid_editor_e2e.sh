@@ -101,7 +101,7 @@ sleep 0.5
 [ "$(rows)" = "Ana/A1,Bruno/A2/,Marcosx/A3/,Paulo/A5x/y" ] ||
     e2e_fail "after dragging the thumb to the bottom, F2, End, y, Up: banco/A.db holds '$(rows)'"
 
-e2e_quit                     # the close spot and Yes: status 0
+e2e_close_yes                     # the close spot and Yes: status 0
 [ "$(rows)" = "Ana/A1,Bruno/A2/,Marcosx/A3/,Paulo/A5x/y" ] || e2e_fail "after quitting banco/A.db holds: '$(rows)'"
 [ "$(note_of_ana)" = "10003:ababab..abfim" ] || e2e_fail "after quitting Ana's note is $(note_of_ana)"
 echo "PASS: typed text stayed with its record under Alt+C and Alt+R, the long note stayed whole, the thumb reached the last record; status 0"

@@ -14,6 +14,8 @@
 #   [ -z "$(e2e_other_window)" ]  # no box of the program is up
 #   e2e_key "$box" alt+y
 #   e2e_wait_exit                 # sets E2E_STATUS
+#   e2e_close_yes                 # close spot, Yes: status 0
+#   e2e_end_session               # SIGTERM: status 0
 #
 # or, for a run whose tables are read back with the sqlite3 shell:
 #
@@ -21,7 +23,7 @@
 #   e2e_start "$E2E_PROGRAM" "$E2E_RUN"
 #   ...
 #   e2e_yes "Alt+R"               # the question answered Yes
-#   e2e_quit                      # close spot, Yes, status 0
+#   e2e_close_yes                      # close spot, Yes, status 0
 #
 # Skips (exit 77) when a tool or the display is missing; `e2e_fail` prints the
 # program's output and exits 1.
@@ -75,9 +77,10 @@ e2e_data_folder() {
     "$2" "$1/banco" >/dev/null || e2e_fail "cannot make the data folder in $1"
 }
 
-# e2e_start PROGRAM DIR: runs the program with DIR as its working directory.
+# e2e_start PROGRAM DIR [ARGUMENT...]: runs the program with DIR as its
+# working directory.
 e2e_start() {
-    (cd "$2" && exec "$1") >"$E2E_WORK/program.log" 2>&1 &
+    (cd "$2" && exec "$1" "${@:3}") >"$E2E_WORK/program.log" 2>&1 &
     E2E_APP=$!
     E2E_PIDS+=($E2E_APP)
 }
@@ -207,13 +210,23 @@ e2e_yes() {
     e2e_key "$box" Tab space     # from the default No to Yes, and press it
 }
 
-# e2e_quit: the close spot and Yes; fails unless the program ends with status 0.
-e2e_quit() {
-    e2e_click 564 37
+# e2e_close_yes: the window face's close spot, then Yes to its question; the
+# program ends with status 0.
+e2e_close_yes() {
+    e2e_click 565 37
     e2e_yes "the close spot"
     e2e_wait_exit 10
     [ -n "$E2E_STATUS" ] || e2e_fail "the program did not end after Yes"
-    [ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS"
+    [ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS after Yes"
+}
+
+# e2e_end_session: the end of the session (SIGTERM) ends the program with
+# status 0.
+e2e_end_session() {
+    kill -TERM "$E2E_APP"
+    e2e_wait_exit 10
+    [ -n "$E2E_STATUS" ] || e2e_fail "the program did not end at the end of the session"
+    [ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS at the end of the session"
 }
 
 # e2e_running: true while the program runs.

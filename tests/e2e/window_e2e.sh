@@ -62,13 +62,7 @@ sleep 0.5
 e2e_running || e2e_fail "No ended the program"
 [ -z "$(e2e_box '^Confirme$' 1)" ] || e2e_fail "the box stayed after No"
 
-e2e_click 565 37
-box=$(e2e_box '^Confirme$')
-[ -n "$box" ] || e2e_fail "no confirmation box the second time"
-e2e_key "$box" alt+y
-e2e_wait_exit 10
-[ -n "$E2E_STATUS" ] || e2e_fail "the program did not end after Yes"
-[ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS after Yes"
+e2e_close_yes
 
 # --- 2: the working screen, then Alt+F4 ----------------------------------------
 e2e_start "$program" "$run"
@@ -127,10 +121,7 @@ alt_f4_ends "with the list dropped on the working screen"
 # --- 3: the end of the session (SIGTERM) ends without a question, status 0 ------
 e2e_start "$program" "$run"
 e2e_window
-kill -TERM "$E2E_APP"
-e2e_wait_exit 10
-[ -n "$E2E_STATUS" ] || e2e_fail "the program did not end at the end of the session"
-[ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS at the end of the session"
+e2e_end_session
 
 # --- 4: no data folder -----------------------------------------------------------
 empty=$E2E_WORK/empty

@@ -181,7 +181,7 @@ TEST_P(Navigation, SeekNearestLandsOnTheFirstKeyAtOrAfter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Navigation, testing::ValuesIn(Layouts()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& layout) { return layout.param.name; });
 
 TEST(NavigationEmptyTable, EveryCallFindsNothing) {
     DataFolder folder;

@@ -110,9 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"Escape closes the list", Start::ChoseC, {{Qt::Key_F4}, {Qt::Key_Escape}}, {}, "C.db", "A"},
         Row{"Shift on its own", Start::ChoseC, {{Qt::Key_Shift}}, {}, "C.db", "A"},
         Row{"Tab leaves before the box sees it", Start::ChoseC, {{Qt::Key_Tab}}, {}, "C.db", "C"}),
-    [](const ::testing::TestParamInfo<Row>& info) {
+    [](const ::testing::TestParamInfo<Row>& test) {
         std::string name;
-        for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        for (const char* p = test.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });
 

@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "32768 is not a valid value for field 'Codigo'. The allowed range is -32768 to 32767."},
         Conversion{"real", "CREATE TABLE v (\"Valor\" REAL PRIMARY KEY, \"Nome\" VARCHAR(9))", "1.5x",
                    "'1.5x' is not a valid floating point value for field 'Valor'"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Search, ATableWithoutAPrimaryIndexFailsAtEveryChange) {
     Folder().MakeTable("P.db", "CREATE TABLE p (\"Nome\" VARCHAR(20), \"OBS\" VARCHAR(20))",
@@ -337,8 +337,8 @@ INSTANTIATE_TEST_SUITE_P(, Centring,
                          ::testing::Values(Centre{9, 15, 4}, Centre{8, 15, 3},   // the middle row
                                            Centre{9, 2, 2}, Centre{8, 0, 0},     // too few before
                                            Centre{9, 28, 7}, Centre{8, 29, 7}),  // too few after
-                         [](const auto& info) {
-                             return std::to_string(info.param.rows) + "rows_K" + std::to_string(info.param.reached);
+                         [](const auto& test) {
+                             return std::to_string(test.param.rows) + "rows_K" + std::to_string(test.param.reached);
                          });
 
 }  // namespace
