@@ -458,8 +458,8 @@ const TypedCase kTypedCases[] = {
      {"Ana/A1", "Bruno/A2", "Marcos/A3", "Maria/A4", "Nina/", "Paulox/A5"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(, TypedTextUnderACommand, ::testing::ValuesIn(kTypedCases), [](const auto& info) {
-    return std::string(TypedName(info.param.typed)) + "_" + kButtonName[info.param.button];
+INSTANTIATE_TEST_SUITE_P(, TypedTextUnderACommand, ::testing::ValuesIn(kTypedCases), [](const auto& test) {
+    return std::string(TypedName(test.param.typed)) + "_" + kButtonName[test.param.button];
 });
 
 // ---------------------------------------------------------------------------

@@ -443,7 +443,7 @@ const LongCase kLongCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(, LongStoredValue, ::testing::ValuesIn(kLongCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // The first key puts the record into edit, which reads it again: when another
 // program changed it meanwhile, the cell shows the new value and the key
