@@ -1,0 +1,158 @@
+// Reading a table's shape: the fields and their kinds from the declared
+// types, the primary index and its collations, and the refusals (no table or
+// several, no fields, no rowid, a key on an expression or of too many fields).
+#include "engine/TableShape.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <regex>
+#include <set>
+
+namespace engine {
+
+namespace {
+
+std::string Upper(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool SameName(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
+
+[[noreturn]] void Refuse(const std::string& message, const std::string& fileName) {
+    throw EDBEngineError(message, {"Table: " + fileName});
+}
+
+}  // namespace
+
+std::string Quote(const std::string& identifier) {
+    std::string out = "\"";
+    for (char c : identifier) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    return out + "\"";
+}
+
+std::string SelectList(const TableShape& shape) {
+    std::string s = shape.rowidName;
+    for (auto& f : shape.fields) s += ", " + Quote(f.name);
+    return s;
+}
+
+void ParseDeclaredType(FieldDef& def) {
+    static const std::regex pattern(R"(^\s*([A-Z_][A-Z0-9_ ]*?)\s*(?:\(\s*([0-9]+)\s*(?:,\s*[0-9]+\s*)?\))?\s*$)");
+    std::string type = Upper(def.declaredType);
+    std::smatch m;
+    def.kind = FieldKind::Unknown;
+    def.size = 0;
+    if (!std::regex_match(type, m, pattern)) return;
+    std::string base = std::regex_replace(m[1].str(), std::regex(" +"), " ");
+    bool sized = m[2].matched;
+    static const std::set<std::string> textTypes = {
+        "VARCHAR", "CHAR", "CHARACTER", "NCHAR", "NVARCHAR", "VARCHAR2", "TEXT",
+        "CHARACTER VARYING", "VARYING CHARACTER", "NATIVE CHARACTER"};
+    if (textTypes.count(base)) {
+        if (sized && std::stoll(m[2].str()) > 0) {
+            def.kind = FieldKind::Text;
+            def.size = static_cast<int>(std::min<long long>(std::stoll(m[2].str()), INT_MAX));
+        } else {
+            def.kind = FieldKind::Memo;  // text without a size has no limit
+        }
+    } else if (base == "CLOB" || base == "MEMO") {
+        def.kind = FieldKind::Memo;
+    } else if (base == "SMALLINT") {
+        def.kind = FieldKind::SmallInt;
+    } else if (base == "INTEGER" || base == "INT") {
+        def.kind = FieldKind::Integer;
+    } else if (base == "REAL" || base == "FLOAT" || base == "DOUBLE" || base == "DOUBLE PRECISION") {
+        def.kind = FieldKind::Float;
+    } else if (base == "BLOB") {
+        def.kind = FieldKind::Blob;
+    }
+}
+
+TableShape ReadTableShape(SQLite::Database& db, const std::string& fileName) {
+    const auto fail = [&](const std::string& message) { Refuse(message, fileName); };
+    TableShape shape;
+    std::vector<std::string> tables;
+    {
+        SQLite::Statement q(db,
+                            "SELECT name FROM sqlite_schema WHERE type='table' "
+                            "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+        while (q.executeStep()) tables.push_back(q.getColumn(0).getString());
+    }
+    if (tables.empty()) fail("Table file holds no table.");
+    if (tables.size() > 1) fail("Table file holds more than one table.");
+    const std::string table = tables[0];
+    shape.sqlName = Quote(table);
+
+    std::vector<std::pair<int, int>> pk;  // (position in key, field)
+    {
+        SQLite::Statement q(db, "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?) ORDER BY cid");
+        q.bind(1, table);
+        while (q.executeStep()) {
+            FieldDef def;
+            def.name = q.getColumn(0).getString();
+            def.declaredType = q.getColumn(1).getString();
+            def.required = q.getColumn(2).getInt() != 0;
+            ParseDeclaredType(def);
+            if (int p = q.getColumn(3).getInt(); p > 0) pk.emplace_back(p, static_cast<int>(shape.fields.size()));
+            shape.fields.push_back(def);
+        }
+    }
+    if (shape.fields.empty()) fail("Table has no fields.");
+
+    for (const char* candidate : {"rowid", "_rowid_", "oid"}) {
+        bool taken = std::any_of(shape.fields.begin(), shape.fields.end(),
+                                 [&](const FieldDef& f) { return SameName(f.name, candidate); });
+        if (!taken) {
+            shape.rowidName = candidate;
+            break;
+        }
+    }
+    if (shape.rowidName.empty()) fail("Table has no usable rowid.");
+    try {
+        SQLite::Statement probe(db, "SELECT " + shape.rowidName + " FROM " + shape.sqlName + " LIMIT 0");
+    } catch (const SQLite::Exception&) {
+        fail("Tables without rowid are not supported.");
+    }
+
+    std::sort(pk.begin(), pk.end());
+    if (pk.empty()) return shape;
+    std::string pkIndex;
+    {
+        SQLite::Statement q(db, "SELECT name FROM pragma_index_list(?) WHERE origin='pk'");
+        q.bind(1, table);
+        if (q.executeStep()) pkIndex = q.getColumn(0).getString();
+    }
+    if (pkIndex.empty()) {
+        // INTEGER PRIMARY KEY: the key is the rowid, the table's own order.
+        shape.rowidKey = true;
+        shape.keyFields.push_back(pk[0].second);
+        return shape;
+    }
+    SQLite::Statement q(db,
+                        "SELECT cid, coll, \"desc\" FROM pragma_index_xinfo(?) "
+                        "WHERE key=1 ORDER BY seqno");
+    q.bind(1, pkIndex);
+    while (q.executeStep()) {
+        KeyColumn k;
+        k.field = q.getColumn(0).getInt();
+        if (k.field < 0 || k.field >= static_cast<int>(shape.fields.size()))
+            fail("Primary index on an expression is not supported.");
+        k.name = Quote(shape.fields[k.field].name);
+        k.collate = " COLLATE " + Quote(q.getColumn(1).getString());
+        k.desc = q.getColumn(2).getInt() != 0;
+        k.nullable = !shape.fields[k.field].required;
+        shape.key.push_back(k);
+        shape.keyFields.push_back(k.field);
+    }
+    if (shape.key.size() > 32) fail("Primary index of more than 32 fields is not supported.");
+    return shape;
+}
+
+}  // namespace engine
