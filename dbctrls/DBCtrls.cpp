@@ -1,3 +1,5 @@
+// The record navigator: its buttons' states from the data set, the press
+// operation with its before-action handler, and its stored properties.
 #include "dbctrls/DBCtrls.h"
 
 #include <QJsonArray>
@@ -165,21 +167,9 @@ bool TDBNavigator::BindEvent(const std::string& event, const TMethodRef& method)
     return true;
 }
 
-void RegisterDbNavigatorClass() {
-    RegisterComponentClass(TComponentClass{
-        "TDBNavigator",
-        [](TComponent* owner, QWidget* parent) -> TComponent* { return new TDBNavigator(owner, parent); },
-        [](TComponent* component, const std::string& property, const QJsonValue& value, TReader& reader) {
-            auto* navigator = static_cast<TDBNavigator*>(component);
-            if (property == "DataSource") {
-                ReadStoredReference<TDataSource>(reader, property, value, "TDataSource",
-                                                 [navigator](TDataSource* source) { navigator->SetDataSource(source); });
-                return true;
-            }
-            return navigator->ReadProperty(property, value);
-        },
-        [](TComponent* component, const std::string& event, const TMethodRef& method) {
-            return static_cast<TDBNavigator*>(component)->BindEvent(event, method);
-        },
-    });
+bool TDBNavigator::ReadReference(const std::string& name, const QJsonValue& value, TReader& reader) {
+    if (name != "DataSource") return false;
+    ReadStoredReference<TDataSource>(reader, name, value, "TDataSource",
+                                     [this](TDataSource* source) { SetDataSource(source); });
+    return true;
 }

@@ -47,7 +47,6 @@ public:
     TDataSource* DataSource() const;
     void SetDataSource(TDataSource* source);
     bool ConfirmDelete() const { return confirmDelete_; }
-    void SetConfirmDelete(bool on) { confirmDelete_ = on; }
 
     TNavButton* Buttons(TNavigateBtn index) const { return buttons_.at(static_cast<std::size_t>(index)).get(); }
     // The buttons shown; the set holds bit (1 << button).
@@ -62,6 +61,7 @@ public:
     TNavClickEvent OnClick;
 
     bool ReadProperty(const std::string& name, const QJsonValue& value) override;
+    bool ReadReference(const std::string& name, const QJsonValue& value, TReader& reader) override;
     bool BindEvent(const std::string& event, const TMethodRef& method) override;
     bool TakesTypedCharacters() const override { return false; }
 
@@ -75,6 +75,3 @@ private:
     unsigned visibleButtons_ = (1u << NavigateButtonCount) - 1;
     bool confirmDelete_ = true;
 };
-
-// Registers TDBNavigator with the form reader.
-void RegisterDbNavigatorClass();

@@ -1102,22 +1102,3 @@ bool TDBGrid::ReadReference(const std::string& name, const QJsonValue& value, TR
                                      [this](TDataSource* source) { SetDataSource(source); });
     return true;
 }
-
-void RegisterDbGridClass() {
-    RegisterComponentClass(TComponentClass{
-        "TDBGrid",
-        [](TComponent* owner, QWidget* parent) -> TComponent* { return new TDBGrid(owner, parent); },
-        [](TComponent* c, const std::string& property, const QJsonValue& value, TReader& reader) {
-            auto* grid = static_cast<TDBGrid*>(c);
-            return grid->ReadReference(property, value, reader) || grid->ReadProperty(property, value);
-        },
-        [](TComponent* c, const std::string& event, const TMethodRef& method) {
-            return static_cast<TDBGrid*>(c)->BindEvent(event, method);
-        },
-    });
-}
-
-void RegisterDbControlClasses() {
-    RegisterDbGridClass();
-    RegisterDbNavigatorClass();
-}

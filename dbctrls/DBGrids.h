@@ -93,7 +93,7 @@ public:
     bool UpdateData();
 
     bool ReadProperty(const std::string& name, const QJsonValue& value) override;
-    bool ReadReference(const std::string& name, const QJsonValue& value, TReader& reader);
+    bool ReadReference(const std::string& name, const QJsonValue& value, TReader& reader) override;
     bool TakesTypedCharacters() const override { return true; }
 
 protected:
@@ -190,6 +190,3 @@ private:
     int dragStartWidth_ = 0;
     bool dragMoved_ = false;
 };
-
-// Registers TDBGrid with the form reader.
-void RegisterDbGridClass();

@@ -1,9 +1,14 @@
-// The form reader's view of the data set classes: a table is only told its
-// stored Active while the definition is read and opens in Loaded(), once its
-// DatabaseName and TableName are known whatever their stored order.
+// The form reader's view of the data set classes and the data-aware
+// controls: a table is only told its stored Active while the definition is
+// read and opens in Loaded(), once its DatabaseName and TableName are known
+// whatever their stored order.
+#include "dbctrls/DataStreaming.h"
+
 #include <QJsonValue>
 
 #include "data/DB.h"
+#include "dbctrls/DBCtrls.h"
+#include "dbctrls/DBGrids.h"
 #include "forms/Streaming.h"
 
 namespace {
@@ -19,10 +24,6 @@ bool ReadText(const QJsonValue& value, std::string& out) {
     out = value.toString().toStdString();
     return true;
 }
-
-// Non-visual components keep their place on the design surface; it means
-// nothing at run time.
-bool IsDesignPosition(const std::string& property) { return property == "Left" || property == "Top"; }
 
 bool ReadTableProperty(TComponent* component, const std::string& property, const QJsonValue& value, TReader&) {
     auto* table = static_cast<TTable*>(component);
@@ -43,7 +44,7 @@ bool ReadTableProperty(TComponent* component, const std::string& property, const
         table->SetActive(on);
         return true;
     }
-    return IsDesignPosition(property) && value.isDouble();
+    return false;
 }
 
 bool ReadDataSourceProperty(TComponent* component, const std::string& property, const QJsonValue& value,
@@ -65,24 +66,17 @@ bool ReadDataSourceProperty(TComponent* component, const std::string& property, 
         source->SetEnabled(on);
         return true;
     }
-    return IsDesignPosition(property) && value.isDouble();
+    return false;
 }
-
-bool NoEvents(TComponent*, const std::string&, const TMethodRef&) { return false; }
 
 }  // namespace
 
 void RegisterDataClasses() {
-    RegisterComponentClass(TComponentClass{
-        "TTable",
-        [](TComponent* owner, QWidget*) -> TComponent* { return new TTable(owner); },
-        ReadTableProperty,
-        NoEvents,
-    });
-    RegisterComponentClass(TComponentClass{
-        "TDataSource",
-        [](TComponent* owner, QWidget*) -> TComponent* { return new TDataSource(owner); },
-        ReadDataSourceProperty,
-        NoEvents,
-    });
+    RegisterNonVisualClass<TTable>("TTable", ReadTableProperty);
+    RegisterNonVisualClass<TDataSource>("TDataSource", ReadDataSourceProperty);
+}
+
+void RegisterDbControlClasses() {
+    RegisterControlClass<TDBGrid>("TDBGrid");
+    RegisterControlClass<TDBNavigator>("TDBNavigator");
 }

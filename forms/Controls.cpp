@@ -1,3 +1,6 @@
+// The controls of the window: stored colours and fonts, the properties and
+// mouse rules every control shares, focus and tab order of the windowed
+// ones, and the accelerator letters.
 #include "forms/Controls.h"
 
 #include <QApplication>
@@ -7,8 +10,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
-
-#include "forms/Forms.h"
 
 bool ReadColorValue(const QJsonValue& value, QColor& out) {
     if (!value.isString()) return false;
@@ -141,10 +142,13 @@ QChar TControl::AcceleratorOf(const QString& caption) {
     return QChar();
 }
 
-TForm* TControl::Form() const {
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (auto* form = dynamic_cast<TForm*>(w)) return form;
-    return nullptr;
+bool OfferAccelerator(const TComponent& window, QChar letter) {
+    const QChar upper = letter.toUpper();
+    for (int i = 0; i < window.ComponentCount(); ++i) {
+        auto* control = dynamic_cast<TControl*>(window.Components(i));
+        if (control && control->isVisible() && control->isEnabled() && control->DialogChar(upper)) return true;
+    }
+    return false;
 }
 
 void TControl::mousePressEvent(QMouseEvent* e) {
@@ -223,7 +227,8 @@ void TWinControl::keyPressEvent(QKeyEvent* e) {
         const QString text = e->text();
         if (text.size() == 1 && text[0].isLetterOrNumber()) {
             bool taken = false;
-            if (TForm* form = Form()) Guard([&] { taken = form->DialogChar(text[0]); });
+            if (const auto* form = dynamic_cast<const TComponent*>(window()))
+                Guard([&] { taken = OfferAccelerator(*form, text[0]); });
             if (taken) {
                 e->accept();
                 return;

@@ -6,34 +6,12 @@
 #include <QColor>
 #include <QFont>
 #include <QWidget>
-#include <cstdint>
-#include <functional>
 #include <string>
 
-#include "rtl/Classes.h"
+#include "forms/Events.h"
 
 class QJsonValue;
-class TForm;
-
-using Word = std::uint16_t;
-using TKeyChar = char16_t;  // one typed character
-
-// Virtual-key codes of the key events.
-enum : Word {
-    VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11,
-    VK_MENU = 0x12, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22,
-    VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27,
-    VK_DOWN = 0x28, VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_F2 = 0x71, VK_F4 = 0x73,
-};
-
-enum TShiftFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64 };
-using TShiftState = unsigned;
-
-using TKeyEvent = std::function<void(TObject* sender, Word& key, TShiftState shift)>;
-using TKeyPressEvent = std::function<void(TObject* sender, TKeyChar& key)>;
-
-// A published handler of a form, found by name when the stored definition is read.
-struct TMethodRef;
+class TReader;
 
 // Stored colours: "clBlack", "clWindowText", "clBtnFace", "clWindow", "clWhite"
 // or "$00BBGGRR". False (and `out` untouched) for anything else.
@@ -64,6 +42,12 @@ public:
 
     // Reads one stored property; false when this class has no such property.
     virtual bool ReadProperty(const std::string& name, const QJsonValue& value);
+    // Reads one stored reference to another component of the definition
+    // (through ReadStoredReference); false when this class has no such
+    // property.
+    virtual bool ReadReference(const std::string& /*name*/, const QJsonValue& /*value*/, TReader& /*reader*/) {
+        return false;
+    }
     // Joins one stored event to a handler; false when this class has no such event.
     virtual bool BindEvent(const std::string& event, const TMethodRef& method);
 
@@ -76,9 +60,6 @@ public:
     // Pressed by an accelerator key: true when this control took `letter`.
     virtual bool DialogChar(QChar /*letter*/) { return false; }
 
-    // The form that this control lies on.
-    TForm* Form() const;
-
 protected:
     // Mouse rules of the window: a left press captures the mouse, the release
     // clicks when the pointer is still inside; a double click's second press
@@ -87,9 +68,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
-    // While the left button is held: whether it was pressed here and whether
-    // the pointer is inside (for buttons that draw themselves held down).
-    bool MouseHeld() const { return held_; }
+    // While the left button is held: whether it was pressed here with the
+    // pointer still inside (for buttons that draw themselves held down).
     bool MouseHeldInside() const { return held_ && heldInside_; }
     // Ends a held press without a click (the capture is cancelled).
     void CancelMouse();
@@ -113,9 +93,7 @@ class TWinControl : public TControl {
 public:
     TWinControl(TComponent* owner, QWidget* parent);
     int TabOrder() const { return tabOrder_; }
-    void SetTabOrder(int order) { tabOrder_ = order; }
     bool TabStop() const { return tabStop_; }
-    void SetTabStop(bool on) { tabStop_ = on; }
     bool ReadProperty(const std::string& name, const QJsonValue& value) override;
 
     // Whether typed letters go to this control (edit boxes) or may press an
@@ -136,3 +114,8 @@ private:
     int tabOrder_ = -1;
     bool tabStop_ = true;
 };
+
+// The window offers a typed letter to its controls: the first shown, enabled
+// control among `window`'s components that has it as its accelerator is
+// pressed. True when one took it.
+bool OfferAccelerator(const TComponent& window, QChar letter);

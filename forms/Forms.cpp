@@ -1,12 +1,14 @@
+// The application object and the form: start-up and the message loop, the
+// end of the session, message boxes and the showing of exceptions, the title
+// from the executable's name; the form's stored settings, its placing,
+// closing, tab order and the stacking of its controls.
 #include "forms/Forms.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QJsonArray>
 #include <QJsonValue>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -15,9 +17,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
-#include <QTranslator>
-
 #include <QSocketNotifier>
+#include <QTranslator>
 
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -49,8 +50,7 @@ std::string ExecutablePath() {
 }
 
 std::string BaseName(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return QFileInfo(QString::fromStdString(path)).fileName().toStdString();
 }
 
 // The end of the session reaches a process as SIGTERM or SIGHUP. The signal
@@ -83,12 +83,6 @@ void WatchSessionEnd() {
 
 }  // namespace
 
-std::string ExceptionBoxText(const std::string& message) {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.'))
-        return message + ".";
-    return message;
-}
-
 std::string StartupErrorText(const std::exception& e) {
     std::string module = BaseName(ExecutablePath());
     std::uintptr_t offset = 0;
@@ -109,36 +103,10 @@ std::string StartupErrorText(const std::exception& e) {
 }
 
 std::string TitleFromPath(const std::string& executablePath) {
-    QString name = QString::fromStdString(BaseName(Utf8Left(executablePath, 255)));
-    const auto dot = name.indexOf('.');
-    if (dot >= 0) name.truncate(dot);
+    // The file name up to its first period.
+    QString name = QFileInfo(QString::fromStdString(Utf8Left(executablePath, 255))).baseName();
     if (name.size() > 1) name = name.left(1) + QLocale::system().toLower(name.mid(1));
     return name.toStdString();
-}
-
-void Guard(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const std::exception& e) {
-        // A pressed button or a drag ends with the failure.
-        if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-        if (Application) {
-            try {
-                Application->HandleException(e);
-            } catch (...) {
-            }
-        } else {
-            std::fprintf(stderr, "%s\n", ExceptionBoxText(e.what()).c_str());
-        }
-    } catch (...) {
-        if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-        if (Application) {
-            try {
-                Application->ShowException(Exception("Unknown exception"));
-            } catch (...) {
-            }
-        }
-    }
 }
 
 bool TToolkitApplication::notify(QObject* receiver, QEvent* event) {
@@ -149,6 +117,7 @@ bool TToolkitApplication::notify(QObject* receiver, QEvent* event) {
 
 TApplication::TApplication() : TComponent(nullptr) {
     Application = this;
+    SetGuardHandler([this](const std::exception& e) { HandleException(e); });
     title_ = TitleFromPath(ExecutablePath());
     QIcon icon;
     for (const char* file : {":/resources/icon16.png", ":/resources/icon32.png"})
@@ -162,7 +131,10 @@ TApplication::~TApplication() {
     // The forms go with their components; a pending edit is dropped by them.
     while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
     mainForm_ = nullptr;
-    if (Application == this) Application = nullptr;
+    if (Application == this) {
+        Application = nullptr;
+        SetGuardHandler(nullptr);
+    }
 }
 
 void TApplication::Initialize() {
@@ -411,15 +383,6 @@ void TForm::closeEvent(QCloseEvent* e) {
     // the program.
     e->accept();
     if (Application && Application->MainForm() == this) Application->Terminate();
-}
-
-bool TForm::DialogChar(QChar letter) {
-    const QChar upper = letter.toUpper();
-    for (int i = 0; i < ComponentCount(); ++i) {
-        auto* control = dynamic_cast<TControl*>(Components(i));
-        if (control && control->isVisible() && control->isEnabled() && control->DialogChar(upper)) return true;
-    }
-    return false;
 }
 
 std::vector<TWinControl*> TForm::TabList() const {

@@ -7,9 +7,9 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <variant>
 
 #include "forms/Controls.h"
+#include "forms/Events.h"
 #include "rtl/SysUtils.h"
 
 // MessageBoxA flags and results.
@@ -23,28 +23,10 @@ enum : unsigned {
 enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 
 class TForm;
-enum TNavigateBtn : int;
 
-// The system's close command on the keyboard: it closes the active window,
-// also one without a frame and where no window manager gives it.
-inline constexpr QKeyCombination kCloseWindowKey(Qt::AltModifier, Qt::Key_F4);
-
-// A published handler, typed by the event it serves.
-using TNavClickEvent = std::function<void(TObject* sender, TNavigateBtn button)>;
-struct TMethodRef {
-    std::variant<TNotifyEvent, TKeyEvent, TKeyPressEvent, TNavClickEvent> handler;
-};
-using TMethodTable = std::map<std::string, TMethodRef>;
 // A published component field: stores the component when its class fits.
 using TFieldTable = std::map<std::string, std::function<bool(TComponent*)>>;
 
-// Runs `body` so that no exception crosses the event loop: an escaping
-// exception is shown by the application (nothing for EAbort).
-void Guard(const std::function<void()>& body);
-
-// The text of the exception box: the message, with a "." added when it is not
-// empty and its last character comes after "." in the character table.
-std::string ExceptionBoxText(const std::string& message);
 // The text of the start-up error box for an exception that escaped the
 // building of the window: class, module, raise offset, message.
 std::string StartupErrorText(const std::exception& e);
@@ -103,7 +85,6 @@ public:
     // text also goes to the standard error stream.
     void ShowStartupError(const std::exception& e);
     const std::string& Title() const { return title_; }
-    void SetTitle(std::string title) { title_ = std::move(title); }
     TForm* MainForm() const { return mainForm_; }
 
 private:
@@ -143,8 +124,6 @@ public:
     // Where the form goes when first shown on a desktop of the given size.
     static QPoint DesktopCenter(const QSize& desktop, const QSize& window);
 
-    // Presses the visible, enabled button whose accelerator is `letter`.
-    bool DialogChar(QChar letter);
     // The windowed controls in TabOrder.
     std::vector<TWinControl*> TabList() const;
     // The windowed control that holds the focus, or null.

@@ -1,3 +1,6 @@
+// The standard controls: pictures, labels, the edit box, push buttons and the
+// picture buttons, with their stored properties, and their registration with
+// the form reader.
 #include "forms/StdControls.h"
 
 #include <QFocusEvent>
@@ -11,6 +14,7 @@
 #include <QStylePainter>
 #include <qdrawutil.h>
 
+#include "forms/ComboBox.h"
 #include "forms/Streaming.h"
 
 namespace {
@@ -389,38 +393,13 @@ void TPngSpeedButton::paintEvent(QPaintEvent*) {
 
 // --- registration -----------------------------------------------------------
 
-namespace {
-
-template <class T>
-void RegisterControl(const char* name) {
-    RegisterComponentClass(TComponentClass{
-        name,
-        [](TComponent* owner, QWidget* parent) -> TComponent* { return new T(owner, parent); },
-        [](TComponent* c, const std::string& property, const QJsonValue& value, TReader&) {
-            return static_cast<T*>(c)->ReadProperty(property, value);
-        },
-        [](TComponent* c, const std::string& event, const TMethodRef& method) {
-            return static_cast<T*>(c)->BindEvent(event, method);
-        },
-    });
-}
-
-}  // namespace
-
 void RegisterStandardClasses() {
-    RegisterControl<TImage>("TImage");
-    RegisterControl<TLabel>("TLabel");
-    RegisterControl<TEdit>("TEdit");
-    RegisterControl<TButton>("TButton");
-    RegisterControl<TPngBitBtn>("TPngBitBtn");
-    RegisterControl<TPngSpeedButton>("TPngSpeedButton");
-    RegisterComponentClass(TComponentClass{
-        "TXPManifest",
-        [](TComponent* owner, QWidget*) -> TComponent* { return new TXPManifest(owner); },
-        // Its place on the design surface means nothing at run time.
-        [](TComponent*, const std::string& property, const QJsonValue& value, TReader&) {
-            return (property == "Left" || property == "Top") && value.isDouble();
-        },
-        [](TComponent*, const std::string&, const TMethodRef&) { return false; },
-    });
+    RegisterControlClass<TImage>("TImage");
+    RegisterControlClass<TLabel>("TLabel");
+    RegisterControlClass<TEdit>("TEdit");
+    RegisterControlClass<TButton>("TButton");
+    RegisterControlClass<TPngBitBtn>("TPngBitBtn");
+    RegisterControlClass<TPngSpeedButton>("TPngSpeedButton");
+    RegisterControlClass<TComboBox>("TComboBox");
+    RegisterNonVisualClass<TXPManifest>("TXPManifest");
 }

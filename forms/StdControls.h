@@ -146,7 +146,6 @@ public:
 
     const QPixmap& PngImage() const { return glyph_; }
     bool Flat() const { return flat_; }
-    bool Hovered() const { return hovered_; }
     QRect GlyphRect() const;
 
     bool ReadProperty(const std::string& name, const QJsonValue& value) override;
@@ -173,3 +172,7 @@ public:
 // A picture from the program's resources, by its stored name; fails when it
 // cannot be read.
 QPixmap LoadStoredPicture(const QString& name);
+
+// Registers the controls of this layer with the form reader: TImage, TLabel,
+// TEdit, TButton, TPngBitBtn, TPngSpeedButton, TComboBox and TXPManifest.
+void RegisterStandardClasses();

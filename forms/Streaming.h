@@ -56,7 +56,9 @@ struct TComponentClass {
     // Makes a component owned by `owner`; `parent` is the window for controls.
     std::function<TComponent*(TComponent* owner, QWidget* parent)> create;
     // Reads one stored property; false when the class has no such property.
-    std::function<bool(TComponent*, const std::string& property, const QJsonValue& value, TReader& reader)> readProperty;
+    using PropertyReader =
+        std::function<bool(TComponent*, const std::string& property, const QJsonValue& value, TReader& reader)>;
+    PropertyReader readProperty;
     // Joins one stored event; false when the class has no such event or the
     // handler's type does not fit it.
     std::function<bool(TComponent*, const std::string& event, const TMethodRef& method)> bindEvent;
@@ -65,10 +67,38 @@ struct TComponentClass {
 void RegisterComponentClass(TComponentClass componentClass);
 const TComponentClass* FindComponentClass(const std::string& name);
 
-// Each layer registers its own classes; the window calls all of them before
-// it reads its definition.
-void RegisterStandardClasses();   // forms/: TImage, TLabel, TEdit, TButton, TPngBitBtn, TPngSpeedButton, TXPManifest
-void RegisterComboBoxClass();     // forms/ComboBox.cpp: TComboBox
-void RegisterDataClasses();       // dbctrls/DataStreaming.cpp: TTable, TDataSource
-void RegisterDbControlClasses();  // dbctrls/: TDBGrid, TDBNavigator
-void RegisterPrinterClasses();    // printers/: TPrinterSetupDialog
+// Registers the control class T under `name`: made on the window, its stored
+// references read by ReadReference, its other properties by ReadProperty,
+// its events joined by BindEvent.
+template <class T>
+void RegisterControlClass(std::string name) {
+    RegisterComponentClass(TComponentClass{
+        std::move(name),
+        [](TComponent* owner, QWidget* parent) -> TComponent* { return new T(owner, parent); },
+        [](TComponent* component, const std::string& property, const QJsonValue& value, TReader& reader) {
+            T* control = static_cast<T*>(component);
+            return control->ReadReference(property, value, reader) || control->ReadProperty(property, value);
+        },
+        [](TComponent* component, const std::string& event, const TMethodRef& method) {
+            return static_cast<T*>(component)->BindEvent(event, method);
+        },
+    });
+}
+
+// Registers the non-visual component class T under `name`: made with its
+// owner alone, with no events. `readProperty` reads its stored properties;
+// its place on the design surface (Left, Top) is taken and means nothing at
+// run time.
+template <class T>
+void RegisterNonVisualClass(std::string name, TComponentClass::PropertyReader readProperty = nullptr) {
+    RegisterComponentClass(TComponentClass{
+        std::move(name),
+        [](TComponent* owner, QWidget*) -> TComponent* { return new T(owner); },
+        [readProperty = std::move(readProperty)](TComponent* component, const std::string& property,
+                                                 const QJsonValue& value, TReader& reader) {
+            if (readProperty && readProperty(component, property, value, reader)) return true;
+            return (property == "Left" || property == "Top") && value.isDouble();
+        },
+        [](TComponent*, const std::string&, const TMethodRef&) { return false; },
+    });
+}

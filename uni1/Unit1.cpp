@@ -7,10 +7,11 @@
 #include "data/DB.h"
 #include "dbctrls/DBCtrls.h"
 #include "dbctrls/DBGrids.h"
+#include "dbctrls/DataStreaming.h"
 #include "forms/ComboBox.h"
 #include "forms/StdControls.h"
-#include "forms/Streaming.h"
 #include "printers/Dialogs.h"
+#include "printers/PrinterStreaming.h"
 
 TForm1* Form1 = nullptr;
 
@@ -25,10 +26,10 @@ static void LoadWindowResources() {
 
 namespace {
 
+// The classes of the stored definition, each layer's own, from the bottom up.
 void RegisterAllClasses() {
     static const bool registered = [] {
         RegisterStandardClasses();
-        RegisterComboBoxClass();
         RegisterDataClasses();
         RegisterDbControlClasses();
         RegisterPrinterClasses();

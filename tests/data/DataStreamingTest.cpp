@@ -8,6 +8,7 @@
 #include <string>
 
 #include "data/DB.h"
+#include "dbctrls/DataStreaming.h"
 #include "forms/Forms.h"
 #include "forms/Streaming.h"
 #include "tests/support/DataFolder.h"

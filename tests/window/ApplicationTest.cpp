@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "Fixture.h"
+#include "dbctrls/DataStreaming.h"
 #include "forms/StdControls.h"
 #include "forms/Streaming.h"
 

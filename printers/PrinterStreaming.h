@@ -1,0 +1,5 @@
+// The printer layer's classes as the form reader knows them.
+#pragma once
+
+// Registers TPrinterSetupDialog with the form reader.
+void RegisterPrinterClasses();
