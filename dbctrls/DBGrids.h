@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/DB.h"
+#include "dbctrls/ColumnGeometry.h"
 #include "forms/Forms.h"
 
 class QScrollBar;
@@ -58,7 +59,6 @@ public:
 
     TDataSource* DataSource() const;
     void SetDataSource(TDataSource* source);
-    TDBGridOptions Options() const { return options_; }
     void SetOptions(TDBGridOptions options);
     QColor Color() const { return color_; }
     void SetColor(const QColor& color);
@@ -66,21 +66,16 @@ public:
     void SetTitleFont(const QFont& font);
 
     // Columns, in display order: the field each shows and its width.
-    struct Column {
-        int field;
-        int width;
-    };
-    int ColumnCount() const { return static_cast<int>(columns_.size()); }
-    const Column& Columns(int index) const { return columns_.at(static_cast<std::size_t>(index)); }
+    using Column = ColumnGeometry::Column;
+    int ColumnCount() const { return geometry_.Count(); }
+    const Column& Columns(int index) const { return geometry_.Columns(index); }
     std::string ColumnTitle(int index) const;
     void MoveColumn(int from, int to);
     void SetColumnWidth(int index, int width);
     int SelectedIndex() const { return col_; }  // the current column
-    void SetSelectedIndex(int index);
 
     // What is on the screen, for tests and the benchmark.
     int VisibleRowCount() const;  // data rows the grid has room for
-    int RowHeight() const { return rowHeight_; }
     int TitleHeight() const;
     int IndicatorWidth() const;
     QRect CellRect(int row, int column) const;  // row of the data set's window
@@ -129,6 +124,10 @@ private:
     void LinkRecordChanged(TField* field);
     void LinkEditingChanged();
 
+    // Tab or Shift+Tab without Ctrl or Alt: a move between cells.
+    static bool IsPlainTab(const QKeyEvent* k);
+    void FontChanged();
+
     void BuildColumns();
     void UpdateBufferCount();
     void UpdateScrollBars();
@@ -163,20 +162,18 @@ private:
     int ColumnAt(int x) const;     // display column under x, -1 none
     int TitleBorderAt(int x) const;  // column whose right title border is at x, -1 none
     int ColumnLeft(int column) const;
-    int DataWidth() const;         // width of all the columns
-    QRect DataArea() const;        // where the cells lie (without scroll bars)
+    QRect DataArea() const;        // where the titles and cells lie (without scroll bars)
+    QPoint CellsOrigin() const;    // the top-left of the first row's first column, unscrolled
 
-    std::unique_ptr<Link> link_;
+    std::unique_ptr<TDataLink> link_;  // a Link
     dbgrid_detail::InplaceEdit* editor_;
     QScrollBar* vbar_;
     QScrollBar* hbar_;
-    std::vector<Column> columns_;
+    ColumnGeometry geometry_;
     TDBGridOptions options_ = DefaultDBGridOptions;
     QColor color_;
     QFont titleFont_;
-    int col_ = 0;        // the current column, in display order
-    int leftPixel_ = 0;  // horizontal scroll offset of the columns
-    int rowHeight_ = 18;
+    int col_ = 0;  // the current column, in display order
     int titleHeight_ = 18;
     bool editorShown_ = false;
     bool titleFontSet_ = false;  // stored; else it follows the grid's font
