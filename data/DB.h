@@ -108,8 +108,6 @@ public:
     // AutoEdit: puts a browsing data set into edit.
     void Edit();
 
-    const std::vector<TDataLink*>& Links() const { return links_; }
-
 private:
     friend class TDataLink;
     friend class TDataSet;

@@ -42,9 +42,8 @@ void TDBNavigator::SetDataSource(TDataSource* source) {
 }
 
 void TDBNavigator::SetVisibleButtons(unsigned set) {
-    visibleButtons_ = set & ((1u << NavigateButtonCount) - 1);
     for (int i = 0; i < NavigateButtonCount; ++i)
-        buttons_[static_cast<std::size_t>(i)]->SetVisible((visibleButtons_ >> i) & 1u);
+        buttons_[static_cast<std::size_t>(i)]->SetVisible((set >> i) & 1u);
 }
 
 void TDBNavigator::UpdateButtons() {

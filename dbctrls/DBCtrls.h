@@ -49,8 +49,7 @@ public:
     bool ConfirmDelete() const { return confirmDelete_; }
 
     TNavButton* Buttons(TNavigateBtn index) const { return buttons_.at(static_cast<std::size_t>(index)).get(); }
-    // The buttons shown; the set holds bit (1 << button).
-    unsigned VisibleButtons() const { return visibleButtons_; }
+    // Shows the buttons of the set, which holds bit (1 << button), and hides the others.
     void SetVisibleButtons(unsigned set);
 
     // The press operation: with an open data source, BeforeAction, then the
@@ -72,6 +71,5 @@ private:
     class Link;
     std::unique_ptr<Link> link_;
     std::array<std::unique_ptr<TNavButton>, NavigateButtonCount> buttons_;
-    unsigned visibleButtons_ = (1u << NavigateButtonCount) - 1;
     bool confirmDelete_ = true;
 };

@@ -69,17 +69,11 @@ public:
 
     const QStringList& Items() const { return items_; }
     void SetItems(const QStringList& items);
-    int ItemIndex() const { return itemIndex_; }
     void SetItemIndex(int index);  // by the program: no event
-    bool Sorted() const { return sorted_; }
     void SetSorted(bool sorted);
-    TEditCharCase CharCase() const { return charCase_; }
     void SetCharCase(TEditCharCase charCase);
-    int MaxLength() const { return maxLength_; }
     void SetMaxLength(int length);
-    int DropDownCount() const { return dropDownCount_; }
     void SetDropDownCount(int count) { dropDownCount_ = count; }
-    bool AutoComplete() const { return autoComplete_; }
     void SetAutoComplete(bool on) { autoComplete_ = on; }
     void SetColor(const QColor& color);
     QColor Color() const { return color_; }

@@ -181,9 +181,9 @@ bool TEdit::ReadProperty(const std::string& name, const QJsonValue& value) {
     }
     if (name == "MaxLength") {
         if (!value.isDouble() || value.toInt() < 0) return false;
-        maxLength_ = value.toInt();
+        const int maxLength = value.toInt();
         // 0 is no limit of the edit box's own.
-        edit_->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767);
+        edit_->setMaxLength(maxLength > 0 ? maxLength : 32767);
         return true;
     }
     if (IsInertSetting(name)) return true;

@@ -19,7 +19,6 @@ public:
 
     const QPixmap& Picture() const { return picture_; }
     void SetPicture(const QPixmap& picture);
-    bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool on);
 
     bool ReadProperty(const std::string& name, const QJsonValue& value) override;
@@ -41,7 +40,6 @@ public:
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
     QColor Color() const { return color_; }
-    bool Transparent() const { return !colorSet_; }
 
     bool ReadProperty(const std::string& name, const QJsonValue& value) override;
 
@@ -66,7 +64,6 @@ public:
     std::string Text() const;
     void SetText(const std::string& text);
     QColor Color() const { return color_; }
-    int MaxLength() const { return maxLength_; }
     QLineEdit* EditWidget() const { return edit_; }
 
     TNotifyEvent OnChange;
@@ -80,7 +77,6 @@ protected:
 private:
     QLineEdit* edit_;
     QColor color_;
-    int maxLength_ = 0;
 };
 
 // A push button with a caption whose "&" marks its accelerator letter.

@@ -53,8 +53,6 @@ class FormReader : public TReader {
 public:
     explicit FormReader(TForm* form) : form_(form) {}
 
-    TForm* Root() const override { return form_; }
-
     void ResolveReference(const std::string& property, const QJsonValue& value, const std::string& className,
                           std::function<bool(TComponent*)> assign) override {
         const std::string setting = current_ + "." + property;

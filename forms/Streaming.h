@@ -36,7 +36,6 @@ public:
     // message that names the setting and what it holds. Use ReadStoredReference.
     virtual void ResolveReference(const std::string& property, const QJsonValue& value, const std::string& className,
                                   std::function<bool(TComponent*)> assign) = 0;
-    virtual TForm* Root() const = 0;
 };
 
 // Reads a stored reference to a component of class T, named `className` in

@@ -165,7 +165,7 @@ void TPrinter::Trace(TPrintCall call) const {
 void TPrinter::BeginDoc() {
     if (printing_) throw EPrinter("Printing in progress");
     QPrinter& device = Device();
-    device.setDocName(QString::fromStdString(title_));
+    device.setDocName(QString());  // the job has no document name
     canvas_.Font().SetPixelsPerInch(device.logicalDpiY());
     auto painter = std::make_unique<QPainter>();
     if (!painter->begin(&device)) throw EPrinter("Printer selected is not valid");
@@ -199,16 +199,8 @@ TPrinterOrientation TPrinter::Orientation() {
     return device.pageLayout().orientation() == QPageLayout::Portrait ? poPortrait : poLandscape;
 }
 
-void TPrinter::SetOrientation(TPrinterOrientation orientation) {
-    if (printing_) throw EPrinter("Printing in progress");
-    QPrinter& device = Device();
-    if (!device.isValid()) throw EPrinter("Operation not supported on selected printer");
-    device.setPageOrientation(orientation == poPortrait ? QPageLayout::Portrait : QPageLayout::Landscape);
-}
-
 int TPrinter::PageHeight() { return Device().pageRect(QPrinter::DevicePixel).toRect().height(); }
 
-int TPrinter::PageWidth() { return Device().pageRect(QPrinter::DevicePixel).toRect().width(); }
 
 // --- the object of the run ---
 

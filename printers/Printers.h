@@ -96,14 +96,9 @@ public:
     void EndDoc();
     bool Printing() const { return printing_; }
     int PageNumber() const { return pageNumber_; }
-    // The job's document name; empty unless set.
-    const std::string& Title() const { return title_; }
-    void SetTitle(std::string title) { title_ = std::move(title); }
 
     TPrinterOrientation Orientation();
-    void SetOrientation(TPrinterOrientation orientation);
     int PageHeight();  // printable area, device pixels
-    int PageWidth();
     TPrinterCanvas* Canvas() { return &canvas_; }
 
     // The current printer's device, chosen first when none is: the system's
@@ -133,7 +128,6 @@ private:
     bool chosen_ = false;
     bool printing_ = false;
     int pageNumber_ = 0;
-    std::string title_;
     TPrinterCanvas canvas_{this};
     std::function<void(const TPrintCall&)> trace_;
 };
