@@ -1,6 +1,5 @@
-// The data set's cursor: open and close, the links told of every change, the
-// window of buffered rows around the current record, the moves, and the
-// values of the active record.
+// The data set's cursor: open and close, the links told of each change, the
+// window of rows around the current record, the moves, the active values.
 #include <algorithm>
 #include <cctype>
 #include <utility>

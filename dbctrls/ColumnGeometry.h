@@ -1,8 +1,5 @@
-// Where the grid's cells lie, in the cells' own coordinates: x from the left
-// edge of the first column as it lies unscrolled, y from the top of the first
-// data row. It holds the columns in display order with their widths, the
-// horizontal scroll offset and the row height, and no widget: the grid adds
-// the point where its cells begin.
+// Where the grid's columns and cells lie, without a widget: widths in display
+// order, the horizontal scroll, hit tests, in the cells' own coordinates.
 #pragma once
 
 #include <QRect>

@@ -1,6 +1,5 @@
-// The data grid: its link to the data source and what the data set tells it,
-// the columns built from the fields, where the cells lie, the scroll bars and
-// the rows it asks the data set for, and its stored properties.
+// The data grid: its link and what the data set tells it, the columns from
+// the fields, the scroll bars and the rows it asks for, its stored properties.
 #include "dbctrls/DBGrids.h"
 
 #include <QApplication>

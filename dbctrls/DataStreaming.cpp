@@ -1,7 +1,5 @@
-// The form reader's view of the data set classes and the data-aware
-// controls: a table is only told its stored Active while the definition is
-// read and opens in Loaded(), once its DatabaseName and TableName are known
-// whatever their stored order.
+// The form reader's view of the data classes and the data-aware controls; a
+// table opens once the whole definition is read, whatever its stored order.
 #include "dbctrls/DataStreaming.h"
 
 #include <QJsonValue>

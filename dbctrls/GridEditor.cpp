@@ -1,6 +1,5 @@
-// The grid's in-place editor: the line edit laid over the current cell, the
-// text it loads from the record and writes back, the field's size limit and
-// the edit state asked for before its text changes.
+// The grid's in-place editor: the line edit over the current cell, the text
+// it loads and writes back, the field's size limit, the edit state it asks for.
 #include <QKeyEvent>
 #include <algorithm>
 

@@ -1,7 +1,5 @@
-// The grid's input: its keys (moves between rows and cells, insert, delete,
-// Esc and Enter, typing into a cell), the focus leaving it, the mouse on
-// cells and titles (moving and resizing columns), the wheel and the
-// vertical scroll bar.
+// The grid's input: keys between rows and cells and into a cell, the focus
+// leaving it, the mouse on cells and titles, the wheel and the scroll bar.
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>

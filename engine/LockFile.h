@@ -1,7 +1,5 @@
-// The record-lock file beside a table ("A.db.lck"): a lock on one byte per
-// rowid, held through an open file description, so that it is seen by every
-// other program and by every other Table object of this one, and goes when
-// the description is closed.
+// The record-lock file beside a table ("A.db.lck"): one byte per rowid under
+// an open file description lock, seen by every other program and Table.
 #pragma once
 
 #include <cstdint>

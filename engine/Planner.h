@@ -1,7 +1,5 @@
-// The planner of the keyset navigation: it turns a table's key layout into
-// the seeks that read the rows after, before or at a known row, or from a key
-// value on, and each seek into its SQL and its parameters. Every seek is one
-// search of the primary index (or of the rowid) with a LIMIT.
+// The planner of the keyset navigation: from a table's key layout, the seeks
+// (each one search of the index with a LIMIT), their SQL and their parameters.
 #pragma once
 
 #include <cstdint>

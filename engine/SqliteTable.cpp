@@ -1,6 +1,5 @@
-// The letter table on SQLite: opening the file, the navigation calls run as
-// the planner's seeks, the durable writes, the record locks, and SQLite's
-// errors in the engine's words.
+// The letter table on SQLite: opening the file, the planner's seeks, durable
+// writes, the record locks, and SQLite's errors in the engine's words.
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 

@@ -1,6 +1,5 @@
-// Reading a table's shape: the fields and their kinds from the declared
-// types, the primary index and its collations, and the refusals (no table or
-// several, no fields, no rowid, a key on an expression or of too many fields).
+// Reading a table's shape: fields and kinds from the declared types, the
+// primary index and its collations, and the layouts the engine refuses.
 #include "engine/TableShape.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>

@@ -1,6 +1,5 @@
 // The shape of a letter table as the engine reads it from the file's schema:
-// its fields, its primary index column by column, the names the engine's
-// statements use, and the layouts it refuses.
+// its fields, its primary index column by column, the names its SQL uses.
 #pragma once
 
 #include <string>

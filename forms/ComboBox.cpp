@@ -1,6 +1,5 @@
-// The letter box: its edit field and dropped list, the text and the items,
-// dropping and closing the list, a choice by the mouse, its painting and its
-// stored properties and events.
+// The letter box: edit field and dropped list, text and items, dropping and
+// closing, a choice by the mouse, painting, stored properties and events.
 #include "forms/ComboBox.h"
 
 #include <QApplication>

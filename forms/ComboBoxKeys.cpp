@@ -1,7 +1,5 @@
-// The letter box's keys: the order of a key-down, the character it makes and
-// its release (the handlers first, then the box's own moves, the typing
-// support and the edit field), with Alt keys seen before the window's
-// accelerators take them.
+// The letter box's keys: the order of a key-down, its character and its
+// release, handlers first; Alt keys seen before the window's accelerators.
 #include <QKeyEvent>
 
 #include "forms/ComboBox.h"

@@ -1,6 +1,5 @@
-// The controls of the window: stored colours and fonts, the properties and
-// mouse rules every control shares, focus and tab order of the windowed
-// ones, and the accelerator letters.
+// The controls' common ground: stored colours and fonts, shared properties and
+// mouse rules, focus and tab order, and the offer of accelerator letters.
 #include "forms/Controls.h"
 
 #include <QApplication>

@@ -1,6 +1,5 @@
-// The handlers that stored events are joined to, typed by the event they
-// serve and found by name in a form's table; and Guard, which runs a handler
-// so that no exception crosses Qt's event loop.
+// The handlers stored events are joined to, typed by their event, and Guard,
+// which runs one so that no exception crosses Qt's event loop.
 #pragma once
 
 #include <exception>

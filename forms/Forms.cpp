@@ -1,7 +1,5 @@
-// The application object and the form: start-up and the message loop, the
-// end of the session, message boxes and the showing of exceptions, the title
-// from the executable's name; the form's stored settings, its placing,
-// closing, tab order and the stacking of its controls.
+// The application object (start-up, the loop, the session's end, message and
+// exception boxes, the title) and the form (its settings, placing, tab order).
 #include "forms/Forms.h"
 
 #include <QApplication>

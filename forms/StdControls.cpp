@@ -1,6 +1,5 @@
-// The standard controls: pictures, labels, the edit box, push buttons and the
-// picture buttons, with their stored properties, and their registration with
-// the form reader.
+// The standard controls: pictures, labels, the edit box, push and picture
+// buttons with their stored properties, and this layer's registration.
 #include "forms/StdControls.h"
 
 #include <QFocusEvent>

@@ -1,3 +1,5 @@
+// The printer set-up dialog: the system's print dialog on a copy of the
+// current printer's settings, made current only on OK.
 #include "printers/Dialogs.h"
 
 #include <QApplication>

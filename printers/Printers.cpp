@@ -1,3 +1,5 @@
+// The printer: the current printer chosen and kept from job to job, the job
+// and its pages, the canvas font and its text output in device pixels.
 #include "printers/Printers.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,5 @@
-// The print command: the open letter's contacts as a titled five-column
-// list on the printer chosen in the set-up dialog, page by page, and the
-// print button's handler that asks first.
+// The print command: the open letter's contacts as a titled five-column list,
+// page by page, and the print button's handler that asks first.
 #include "printing/Printing.h"
 
 #include <algorithm>

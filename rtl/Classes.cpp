@@ -1,3 +1,4 @@
+// Components: ownership, lookup by name and the end of loading.
 #include "rtl/Classes.h"
 
 #include <vector>

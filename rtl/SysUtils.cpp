@@ -1,3 +1,5 @@
+// Exceptions with their raise address, Abort, printf-style formatting and
+// UTF-8 length and cuts.
 #include "rtl/SysUtils.h"
 
 #include <cstdarg>

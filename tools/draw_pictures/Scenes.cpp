@@ -1,6 +1,5 @@
-// The scenes: the landscape photograph drawn with a fixed random seed, and
-// from it the window face (panel, title-bar buttons, logo) and the intro
-// picture (address card and illustration); the hint picture.
+// The scenes: the landscape (a fixed random seed), and from it the window
+// face and the intro picture; the hint picture.
 #include <QColor>
 #include <QFont>
 #include <QImage>
