@@ -160,7 +160,7 @@ bool TDBNavigator::BindEvent(const std::string& event, const TMethodRef& method)
     if (event == "BeforeAction") target = &BeforeAction;
     else if (event == "OnClick") target = &OnClick;
     if (!target) return TWinControl::BindEvent(event, method);
-    const auto* handler = std::get_if<TNavClickEvent>(&method.handler);
+    const auto* handler = std::any_cast<TNavClickEvent>(&method.handler);
     if (!handler) return false;
     *target = *handler;
     return true;

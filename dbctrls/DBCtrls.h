@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "data/DB.h"
@@ -13,6 +14,9 @@ enum TNavigateBtn : int {
     nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel, nbRefresh
 };
 inline constexpr int NavigateButtonCount = nbRefresh + 1;
+
+// The navigator's events: the button pressed.
+using TNavClickEvent = std::function<void(TObject* sender, TNavigateBtn button)>;
 
 class TDBNavigator;
 

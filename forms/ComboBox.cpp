@@ -325,13 +325,13 @@ bool TComboBox::ReadProperty(const std::string& name, const QJsonValue& value) {
 
 bool TComboBox::BindEvent(const std::string& event, const TMethodRef& method) {
     if (event == "OnKeyDown" || event == "OnKeyUp") {
-        const auto* h = std::get_if<TKeyEvent>(&method.handler);
+        const auto* h = std::any_cast<TKeyEvent>(&method.handler);
         if (!h) return false;
         (event == "OnKeyDown" ? OnKeyDown : OnKeyUp) = *h;
         return true;
     }
     if (event == "OnKeyPress") {
-        const auto* h = std::get_if<TKeyPressEvent>(&method.handler);
+        const auto* h = std::any_cast<TKeyPressEvent>(&method.handler);
         if (!h) return false;
         OnKeyPress = *h;
         return true;
@@ -345,7 +345,7 @@ bool TComboBox::BindEvent(const std::string& event, const TMethodRef& method) {
                            : event == "OnExit"     ? &OnExit
                                                    : nullptr;
     if (!target) return TWinControl::BindEvent(event, method);
-    const auto* h = std::get_if<TNotifyEvent>(&method.handler);
+    const auto* h = std::any_cast<TNotifyEvent>(&method.handler);
     if (!h) return false;
     *target = *h;
     return true;

@@ -119,7 +119,7 @@ bool TControl::ReadProperty(const std::string& name, const QJsonValue& value) {
 
 bool TControl::BindEvent(const std::string& event, const TMethodRef& method) {
     if (event != "OnClick") return false;
-    const auto* handler = std::get_if<TNotifyEvent>(&method.handler);
+    const auto* handler = std::any_cast<TNotifyEvent>(&method.handler);
     if (!handler) return false;
     OnClick = *handler;
     return true;

@@ -2,24 +2,23 @@
 // which runs one so that no exception crosses Qt's event loop.
 #pragma once
 
+#include <any>
 #include <exception>
 #include <functional>
 #include <map>
 #include <string>
-#include <variant>
 
 #include "forms/Keys.h"
 #include "rtl/Classes.h"
 
-enum TNavigateBtn : int;
-
 using TKeyEvent = std::function<void(TObject* sender, Word& key, TShiftState shift)>;
 using TKeyPressEvent = std::function<void(TObject* sender, TKeyChar& key)>;
-using TNavClickEvent = std::function<void(TObject* sender, TNavigateBtn button)>;
 
-// A published handler of a form, found by name when the stored definition is read.
+// A published handler of a form, found by name when the stored definition is
+// read: an event of one type (TNotifyEvent, TKeyEvent, or one a control of a
+// higher layer defines), which a control takes with std::any_cast when it fits.
 struct TMethodRef {
-    std::variant<TNotifyEvent, TKeyEvent, TKeyPressEvent, TNavClickEvent> handler;
+    std::any handler;
 };
 using TMethodTable = std::map<std::string, TMethodRef>;
 

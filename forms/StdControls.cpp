@@ -191,7 +191,7 @@ bool TEdit::ReadProperty(const std::string& name, const QJsonValue& value) {
 
 bool TEdit::BindEvent(const std::string& event, const TMethodRef& method) {
     if (event == "OnChange") {
-        const auto* handler = std::get_if<TNotifyEvent>(&method.handler);
+        const auto* handler = std::any_cast<TNotifyEvent>(&method.handler);
         if (!handler) return false;
         OnChange = *handler;
         return true;

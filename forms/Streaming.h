@@ -51,7 +51,7 @@ void ReadStoredReference(TReader& reader, const std::string& property, const QJs
 }
 
 struct TComponentClass {
-    std::string name;  // "TTable"
+    std::string name;  // "TButton"
     // Makes a component owned by `owner`; `parent` is the window for controls.
     std::function<TComponent*(TComponent* owner, QWidget* parent)> create;
     // Reads one stored property; false when the class has no such property.
