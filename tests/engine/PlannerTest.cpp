@@ -77,6 +77,47 @@ TEST(Planner, LetterTableSeeks) {
               std::vector<std::string>{kSelect + R"( WHERE "Nome" COLLATE "NOCASE" >= ?)" + kForward});
 }
 
+// The key layouts whose seeks differ in kind from the letter table's: a
+// descending second field (its nulls come last), the rowid as the key, and no
+// key at all (the rowid's order).
+TEST(Planner, OtherLayoutsSeeks) {
+    struct Case {
+        const char* createSql;
+        Row from;
+        bool backward;
+        std::vector<std::string> sql;  // the walk's seeks; for a null `from` row, the nearest's
+    };
+    const std::string two = R"(SELECT rowid, "a", "b" FROM "t")";
+    const std::string twoOrder = R"( ORDER BY "a" COLLATE "BINARY", "b" COLLATE "BINARY" DESC, rowid LIMIT ?)";
+    const std::string id = R"(SELECT rowid, "id", "tag" FROM "t")";
+    const std::string tag = R"(SELECT rowid, "tag" FROM "t")";
+    const Case cases[] = {
+        {"CREATE TABLE t (a TEXT, b TEXT, PRIMARY KEY (a, b DESC))",
+         {3, {T("m"), T("2")}},
+         false,
+         {two + R"( WHERE "a" COLLATE "BINARY" = ? AND "b" COLLATE "BINARY" < ?)" + twoOrder,
+          two + R"( WHERE "a" COLLATE "BINARY" = ? AND "b" IS NULL)" + twoOrder,
+          two + R"( WHERE "a" COLLATE "BINARY" > ?)" + twoOrder}},
+        {"CREATE TABLE t (id INTEGER PRIMARY KEY, tag TEXT)",
+         {3, {I(3), N()}},
+         true,
+         {id + " WHERE rowid < ? ORDER BY rowid DESC LIMIT ?"}},
+        {"CREATE TABLE t (id INTEGER PRIMARY KEY, tag TEXT)", {0, {}}, false, {id + " WHERE rowid >= ? ORDER BY rowid LIMIT ?"}},
+        {"CREATE TABLE t (tag TEXT)", {3, {T("x")}}, false, {tag + " WHERE rowid > ? ORDER BY rowid LIMIT ?"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.createSql);
+        DataFolder folder;
+        folder.MakeTable("T.db", c.createSql);
+        const TableShape shape = ShapeOf(folder, "T.db");
+        if (c.from.values.empty()) {
+            EXPECT_EQ(Sqls(shape, PlanNearest(shape), nullptr), c.sql);
+        } else {
+            EXPECT_EQ(Sqls(shape, PlanWalk(shape, c.from, c.backward, false), &c.from), c.sql);
+        }
+    }
+}
+
 struct Layout {
     std::string name;
     std::string createSql;
