@@ -7,8 +7,8 @@
 
 #include "dbctrls/DBCtrls.h"
 #include "forms/StdControls.h"
-#include "tests/support/WindowFixture.h"
 #include "tests/support/ReadOnlyFile.h"
+#include "tests/support/WindowFixture.h"
 
 using namespace testsupport;
 

@@ -5,8 +5,8 @@
 #include <QStyleOptionSlider>
 
 #include "forms/StdControls.h"
-#include "tests/support/WindowFixture.h"
 #include "tests/support/ReadOnlyFile.h"
+#include "tests/support/WindowFixture.h"
 
 using namespace testsupport;
 

@@ -41,6 +41,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(out.isValid());
         WindowFixture::SetUp();
+        if (HasFatalFailure()) return;
         ToLetterChoice();
         SetPrinter(std::make_unique<TPrinter>());
         UsePdf("job.pdf", 72);
