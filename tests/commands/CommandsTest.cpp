@@ -7,8 +7,10 @@
 
 #include "dbctrls/DBCtrls.h"
 #include "forms/StdControls.h"
-#include "tests/grid/WindowFixture.h"
 #include "tests/support/ReadOnlyFile.h"
+#include "tests/support/WindowFixture.h"
+
+using namespace testsupport;
 
 namespace {
 
@@ -37,7 +39,9 @@ const char* SituationName(Situation s) {
 
 class Commands : public WindowFixture {
 protected:
-    void MakeTables(testsupport::DataFolder& f) override {
+    // A second record in A, so that a command that should not run shows.
+    LetterRows ContactsOfA() const override { return {{"Alice", "1111"}, {"Amaro", "2222"}}; }
+    void MakeTables(DataFolder& f) override {
         f.MakeLetterTable("C.db", {{"Ana", "", "", "", "a"}, {"Bruno", "", "", "", "b"}, {"Carla", "", "", "", "c"}});
         f.MakeLetterTable("E.db");
     }
@@ -134,6 +138,7 @@ protected:
         return w;
     }
     static void Settle() {
+        GiveTheActivationBack();
         EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 500))
             << "the focus comes back once the box is closed";
     }
@@ -166,14 +171,14 @@ void PrintTo(Input i, std::ostream* os) { *os << (i == Input::Click ? "click" : 
 
 class EveryButton : public Commands, public ::testing::WithParamInterface<std::tuple<Case, Input>> {};
 
-TEST_P(EveryButton, DoesWhatItsSituationCallsFor) {
+TEST_P(EveryButton, SetsStateRecordAndStoredRowsPassingThroughTheNavigator) {
     const auto& [c, input] = GetParam();
     Reach(c.situation);
     if (HasFatalFailure()) return;
     WatchNavigator();
     QWidget* focusBefore = FocusedControl();
 
-    BoxAnswers person({c.button == kRemove ? "Yes" : "OK"});
+    ModalAnswers person({c.button == kRemove ? "Yes" : "OK"});
     person.Run([&] {
         if (input == Input::Click) Click(c.button);
         else Key(kAccelerator[c.button], Qt::AltModifier);
@@ -271,7 +276,7 @@ TEST_P(DeleteQuestion, NoLeavesEverythingAsItWas) {
     const TDataSetState state = Table()->State();
     const std::string name = Name();
 
-    BoxAnswers person({"No"});
+    ModalAnswers person({"No"});
     person.Run([&] { Click(kRemove); });
     Settle();
     ASSERT_EQ(person.Boxes().size(), 1u);
@@ -321,7 +326,7 @@ TEST_F(Commands, YesOnTheLastRecordLeavesThePreviousOneCurrent) {
     Click(kNext);
     Click(kNext);
     ASSERT_EQ(Name(), "Carla");
-    BoxAnswers person({"Yes"});
+    ModalAnswers person({"Yes"});
     person.Run([&] { Click(kRemove); });
     EXPECT_EQ(Name(), "Bruno");
     EXPECT_FALSE(Table()->Eof());
@@ -351,7 +356,7 @@ void PrintTo(const TypedCase& c, std::ostream* os) { *os << TypedName(c.typed) <
 
 class TypedTextUnderACommand : public Commands, public ::testing::WithParamInterface<TypedCase> {
 protected:
-    void MakeTables(testsupport::DataFolder& f) override {
+    void MakeTables(DataFolder& f) override {
         Commands::MakeTables(f);
         f.MakeLetterTable("M.db", {{"Ana", "A1"}, {"Bruno", "A2"}, {"Marcos", "A3"}, {"Maria", "A4"}, {"Paulo", "A5"}});
     }
@@ -376,7 +381,7 @@ protected:
     }
     // Keys and clicks, each answered Yes if it asks; the texts of the boxes met.
     static std::vector<std::string> Answered(const std::function<void()>& action) {
-        BoxAnswers person({"Yes"});
+        ModalAnswers person({"Yes"});
         person.Run(action);
         Settle();
         return Texts(person.Boxes());
@@ -603,7 +608,7 @@ TEST_F(Commands, ARefusedPostLeavesTheRecordPending) {
     Type("Ana");
     Key(Qt::Key_Return);
 
-    BoxAnswers person({"OK"});
+    ModalAnswers person({"OK"});
     person.Run([&] { Click(kConfirm); });
     Settle();
     ASSERT_EQ(person.Boxes().size(), 1u);
@@ -624,8 +629,6 @@ TEST_F(Commands, ARefusedPostLeavesTheRecordPending) {
 
 // A table file that the engine can only read, also for root (which the
 // permission bits do not stop): made immutable while the test runs.
-using testsupport::ReadOnlyFile;
-
 TEST_F(Commands, AReadOnlyTableRefusesTheChangingButtons) {
     ReadOnlyFile file(Folder().File("C.db"));
     if (!file.ReadOnly()) GTEST_SKIP() << "cannot make a file read-only here";
@@ -633,14 +636,14 @@ TEST_F(Commands, AReadOnlyTableRefusesTheChangingButtons) {
     const std::string refused = "Table1: Cannot modify a read-only dataset.";
     for (Button b : {kAdd, kEdit, kConfirm, kCancel}) {
         SCOPED_TRACE(kButtonName[b]);
-        BoxAnswers person({"OK"});
+        ModalAnswers person({"OK"});
         person.Run([&] { Click(b); });
         Settle();
         EXPECT_EQ(Texts(person.Boxes()), std::vector<std::string>{refused});
         EXPECT_EQ(Table()->State(), dsBrowse);
     }
     // The remove button's delete goes to the engine, which refuses it.
-    BoxAnswers person({"Yes", "OK"});
+    ModalAnswers person({"Yes", "OK"});
     person.Run([&] { Click(kRemove); });
     Settle();
     ASSERT_EQ(person.Boxes().size(), 2u);

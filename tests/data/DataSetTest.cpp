@@ -397,7 +397,7 @@ TEST(DataSetStates, CloseDropsThePendingRecord) {
 
 // ------------------------------------------------------------------ names, folders, opening
 
-TEST(DataSetOpen, NamesFoldersAndFailures) {
+TEST(DataSetOpen, OpensTheNamedFileAndRefusesMissingNamesFilesAliasesAndRenamesWhileOpen) {
     DataFolder folder;
     folder.MakeLetterTable("A.db", {{"Ana"}});
     folder.MakeLetterTable("B.db", {{"Bia"}});
@@ -446,7 +446,7 @@ TEST(DataSetOpen, NamesFoldersAndFailures) {
     EXPECT_EQ(t->State(), dsInactive);
 }
 
-TEST(DataSetOpen, DataFolderForms) {
+TEST(DataSetOpen, StoredFolderNamesTakeForwardSlashesAndEmptyIsTheWorkingDirectory) {
     const std::pair<const char*, const char*> cases[] = {
         {"", "."}, {".\\banco", "./banco"}, {"C:\\dados\\banco", "C:/dados/banco"}, {"/srv/banco", "/srv/banco"},
         {"..\\x", "../x"},
@@ -495,7 +495,7 @@ TEST(DataSetTables, ReadOnlyFileRefusesChanges) {
     EXPECT_EQ(folder.Rows("A.db").size(), 2u);
 }
 
-TEST(DataSetTables, WithoutPrimaryIndex) {
+TEST(DataSetTables, WithoutAPrimaryIndexRowsComeInStoredOrderAndKeySearchFails) {
     DataFolder folder;
     folder.MakeTable("A.db", "CREATE TABLE t (\"Nome\" VARCHAR(20), \"OBS\" VARCHAR(10))",
                      {{T("Zé"), N()}, {T("Ana"), N()}});
@@ -701,15 +701,16 @@ TEST(KeySearch, NumericKeysConvertOrFailWithTheFieldsMessage) {
     }
 }
 
-// ------------------------------------------------------------------ the window
+// ------------------------------------------------------------------ the window of rows
 
-struct WindowFixture {
+// A table of `records` records whose link shows `rows` rows, counting reads.
+struct RowWindow {
     DataFolder folder;
     std::unique_ptr<TDataSource> source = std::make_unique<TDataSource>(nullptr);
     TestLink link;
     std::unique_ptr<CountingTable> table;
 
-    explicit WindowFixture(int records, int rows) {
+    explicit RowWindow(int records, int rows) {
         std::vector<std::vector<std::string>> names;
         for (int i = 0; i < records; ++i) names.push_back({Format("N%02d", i)});
         folder.MakeLetterTable("A.db", names);
@@ -719,7 +720,7 @@ struct WindowFixture {
         link.SetBufferCount(rows);
         table->Open();
     }
-    ~WindowFixture() { link.SetDataSource(nullptr); }
+    ~RowWindow() { link.SetDataSource(nullptr); }
     std::string Row(int row) const { return table->RowText(row, 0); }
 };
 
@@ -740,7 +741,7 @@ TEST(DataSetWindow, KeySearchCentresTheRecord) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.rows) + " rows, " + c.key);
-        WindowFixture w(20, c.rows);
+        RowWindow w(20, c.rows);
         w.table->ResetCounts();
         w.table->FindNearest({c.key});
         EXPECT_EQ(w.table->WindowCount(), c.rows);
@@ -754,7 +755,7 @@ TEST(DataSetWindow, KeySearchCentresTheRecord) {
 }
 
 TEST(DataSetWindow, MovesReadOnlyPastTheEdge) {
-    WindowFixture w(20, 9);
+    RowWindow w(20, 9);
     w.table->FindNearest({"N10"});  // N06..N14, current in row 4
     w.table->ResetCounts();
     for (int i = 0; i < 4; ++i) w.table->Next();
@@ -792,7 +793,7 @@ TEST(DataSetWindow, MovesReadOnlyPastTheEdge) {
 }
 
 TEST(DataSetWindow, ChangesKeepTheCurrentRow) {
-    WindowFixture w(20, 9);
+    RowWindow w(20, 9);
     w.table->FindNearest({"N10"});  // row 4
     w.table->Edit();
     w.table->FieldByName("OBS")->SetAsString("x");
@@ -837,7 +838,7 @@ TEST(DataSetWindow, ChangesKeepTheCurrentRow) {
 }
 
 TEST(DataSetWindow, FollowsTheLargestBufferCount) {
-    WindowFixture w(20, 1);
+    RowWindow w(20, 1);
     EXPECT_EQ(w.table->WindowCount(), 1);
     w.table->Next();
     w.table->Next();  // N02
@@ -1005,7 +1006,7 @@ TEST(DataSetTwoCopies, WithoutAPrimaryIndexEveryFieldIsTheRecord) {
 
 // ------------------------------------------------------------------ data source and links
 
-TEST(DataSourceLinks, PendingTextAndNotifications) {
+TEST(DataSourceLinks, LinksFollowTheDataSetAndTheirTypedTextIsPostedBeforeAMove) {
     DataFolder folder;
     folder.MakeLetterTable("A.db", {{"Ana"}, {"Bruno"}});
     Linked linked(MakeTable(folder), 4);

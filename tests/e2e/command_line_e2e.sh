@@ -28,10 +28,12 @@ e2e_data_folder "$run" "$prefix/bin/make_data_folder"
 
 # letter_choice PROGRAM TITLE [ARGUMENT...]: starts the program, checks its
 # window's place, size and title, goes on to the letter choice and ends it
-# (SIGTERM, status 0). PICTURE is a checksum of the window's picture there:
-# its letter box is drawn by the style, in the layout direction.
+# (SIGTERM, status 0). PICTURE is a checksum of the window's picture there,
+# once it has changed from the intro's and holds still: its letter box is
+# drawn by the style, in the layout direction.
+picture() { import -window "$E2E_WINDOW" rgb:- 2>/dev/null | md5sum; }
 letter_choice() {
-    local program=$1 title=$2 geometry name
+    local program=$1 title=$2 geometry name intro
     shift 2
     e2e_start "$program" "$run" "$@"
     e2e_window
@@ -39,8 +41,10 @@ letter_choice() {
     [ "$geometry" = "202 176 619 416" ] || e2e_fail "with '$*' the window lies at '$geometry', not '202 176 619 416'"
     name=$(xdotool getwindowname "$E2E_WINDOW")
     [ "$name" = "$title" ] || e2e_fail "with '$*' the title is '$name', not '$title'"
+    intro=$(picture)
     e2e_click 565 37             # the intro's close spot
-    PICTURE=$(import -window "$E2E_WINDOW" rgb:- 2>/dev/null | md5sum)
+    e2e_until 'PICTURE=$(picture); [ "$PICTURE" != "$intro" ] && [ "$(picture)" = "$PICTURE" ]' 5 ||
+        e2e_fail "with '$*' the intro's close spot did not lead to the letter choice"
     e2e_end_session
 }
 

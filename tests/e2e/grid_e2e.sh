@@ -11,18 +11,12 @@
 set -u
 . "$(dirname "$0")/lib.sh"
 
-program=$(realpath "$1")
-make_data_folder=$(realpath "$2")
-shot=${3:-}
-
-command -v sqlite3 >/dev/null || e2e_skip "sqlite3 is not installed"
-e2e_init
-run=$E2E_WORK/run
-e2e_data_folder "$run" "$make_data_folder"
+e2e_setup "$@"
+run=$E2E_RUN shot=$E2E_SHOT
 sqlite3 "$run/banco/A.db" "INSERT INTO contatos VALUES ('Alice', '1111-0000', NULL, NULL, NULL);" ||
     e2e_fail "cannot fill the table of A"
 
-e2e_start "$program" "$run"
+e2e_start "$E2E_PROGRAM" "$run"
 e2e_window
 
 e2e_click 565 37             # the intro screen's close spot: the letter choice screen
@@ -34,19 +28,17 @@ xdotool type --delay 40 "Zuleica Prado"
 xdotool key Tab; xdotool type --delay 40 "3333-1111"
 xdotool key Tab; xdotool type --delay 40 "99999-2222"
 xdotool key Tab; xdotool type --delay 40 "zu@example.org"
-sleep 0.3
+contact() {
+    sqlite3 "$run/banco/B.db" "SELECT \"Nome\" || '|' || \"Tel. Residencial\" || '|' || \"Tel. Celular\" || '|' || \"E-mail\" FROM contatos;"
+}
+e2e_still '[ -z "$(contact)" ]' 0.5 || e2e_fail "the contact reached the file before the row was left: '$(contact)'"
 if [ -n "$shot" ]; then
     command -v import >/dev/null || e2e_fail "import (ImageMagick) is not installed"
     import -window "$E2E_WINDOW" "$shot" 2>/dev/null || e2e_fail "cannot take the screenshot"
 fi
-stored=$(sqlite3 "$run/banco/B.db" "SELECT count(*) FROM contatos;")
-[ "$stored" = 0 ] || e2e_fail "the contact reached the file before the row was left"
 xdotool key Down             # another row: the contact is posted
-sleep 0.5
-
-stored=$(sqlite3 "$run/banco/B.db" "SELECT \"Nome\" || '|' || \"Tel. Residencial\" || '|' || \"Tel. Celular\" || '|' || \"E-mail\" FROM contatos;")
-[ "$stored" = "Zuleica Prado|3333-1111|99999-2222|zu@example.org" ] ||
-    e2e_fail "after moving to another row banco/B.db holds: '$stored'"
+e2e_until '[ "$(contact)" = "Zuleica Prado|3333-1111|99999-2222|zu@example.org" ]' 5 ||
+    e2e_fail "after moving to another row banco/B.db holds: '$(contact)'"
 
 e2e_close_yes                     # the close spot and Yes: status 0
 

@@ -33,10 +33,15 @@ rows() {
         CASE WHEN \"Nome\" = 'Ana' THEN '' ELSE '/' || ifnull(\"OBS\", '') END AS r FROM contatos ORDER BY \"Nome\");"
 }
 note_of_ana() { sqlite3 "$db" "SELECT length(\"OBS\") || ':' || substr(\"OBS\", 1, 6) || '..' || substr(\"OBS\", -5) FROM contatos WHERE \"Nome\" = 'Ana';"; }
+# no_box WHAT: no box comes up within a second after WHAT.
 no_box() {
-    local box
-    box=$(e2e_other_window 1)
-    [ -z "$box" ] || e2e_fail "$1: a box came up: '$(xdotool getwindowname "$box")'"
+    e2e_still '[ -z "$(e2e_other_window)" ]' 1 ||
+        e2e_fail "$1: a box came up: '$(xdotool getwindowname "$(e2e_other_window)" 2>/dev/null)'"
+}
+# expect ROWS WHAT: banco/A.db comes to hold ROWS after WHAT.
+expect() {
+    local want=$1
+    e2e_until '[ "$(rows)" = "$want" ]' 5 || e2e_fail "$2: banco/A.db holds '$(rows)'"
 }
 [ "$(note_of_ana)" = "10003:ababab..abfim" ] || e2e_fail "the long note was not written: $(note_of_ana)"
 
@@ -52,54 +57,40 @@ e2e_click 87 315             # Adicionar: a new row where Marcos was
 e2e_click 150 149            # its name cell
 xdotool type --delay 40 "Nina"
 xdotool key alt+c            # the focus stays in the grid
-sleep 0.5
-[ -n "$shot" ] && { import -window "$E2E_WINDOW" "$shot" 2>/dev/null || e2e_fail "cannot take the screenshot"; }
 no_box "Alt+C"
+[ -n "$shot" ] && { import -window "$E2E_WINDOW" "$shot" 2>/dev/null || e2e_fail "cannot take the screenshot"; }
 [ "$(rows)" = "Ana/A1,Bruno/A2/,Marcos/A3/,Maria/A4/,Paulo/A5/" ] || e2e_fail "after Alt+C banco/A.db holds: '$(rows)'"
 xdotool key Return
-sleep 0.4
 no_box "Enter after Alt+C"
 xdotool key F2 End x Down
-sleep 0.5
 no_box "typing after Alt+C"
-[ "$(rows)" = "Ana/A1,Bruno/A2/,Marcosx/A3/,Maria/A4/,Paulo/A5/" ] ||
-    e2e_fail "F2, End, x, Down after Alt+C: banco/A.db holds '$(rows)'"
+expect "Ana/A1,Bruno/A2/,Marcosx/A3/,Maria/A4/,Paulo/A5/" "F2, End, x, Down after Alt+C"
 
 # Maria is current: her phone typed over, then removed with Alt+R and Yes.
 xdotool key Right
 xdotool type --delay 40 "999-0000"
 xdotool key alt+r
 e2e_yes "Alt+R"
-sleep 0.4
-[ "$(rows)" = "Ana/A1,Bruno/A2/,Marcosx/A3/,Paulo/A5/" ] || e2e_fail "after Alt+R and Yes banco/A.db holds: '$(rows)'"
+expect "Ana/A1,Bruno/A2/,Marcosx/A3/,Paulo/A5/" "after Alt+R and Yes"
 xdotool key Return
-sleep 0.4
 no_box "Enter after Alt+R"
 xdotool key F2 End x Up
-sleep 0.5
 no_box "typing after Alt+R"
-[ "$(rows)" = "Ana/A1,Bruno/A2/,Marcosx/A3/,Paulo/A5x/" ] ||
-    e2e_fail "F2, End, x, Up after Alt+R: banco/A.db holds '$(rows)'"
+expect "Ana/A1,Bruno/A2/,Marcosx/A3/,Paulo/A5x/" "F2, End, x, Up after Alt+R"
 
 # Ana's long note: a key it cannot take changes nothing.
 xdotool key ctrl+Home End F2 End Z Down
-sleep 0.5
 no_box "the long note"
 [ "$(note_of_ana)" = "10003:ababab..abfim" ] || e2e_fail "F2, End, Z, Down on the long note stored: $(note_of_ana)"
 [ "$(rows)" = "Ana/A1,Bruno/A2/,Marcosx/A3/,Paulo/A5x/" ] || e2e_fail "after the long note banco/A.db holds '$(rows)'"
 
 # The vertical bar at x 560 from y 91 to 255; its thumb is just below the up
 # arrow while the first record is current, in the middle now (Bruno).
-xdotool mousemove --window "$E2E_WINDOW" 560 173 mousedown 1
-sleep 0.2
-xdotool mousemove --window "$E2E_WINDOW" 560 210
-sleep 0.2
-xdotool mousemove --window "$E2E_WINDOW" 560 252 mouseup 1
-sleep 0.5
+xdotool mousemove --window "$E2E_WINDOW" 560 173 mousedown 1 \
+    mousemove --window "$E2E_WINDOW" 560 210 \
+    mousemove --window "$E2E_WINDOW" 560 252 mouseup 1
 xdotool key F2 End y Up
-sleep 0.5
-[ "$(rows)" = "Ana/A1,Bruno/A2/,Marcosx/A3/,Paulo/A5x/y" ] ||
-    e2e_fail "after dragging the thumb to the bottom, F2, End, y, Up: banco/A.db holds '$(rows)'"
+expect "Ana/A1,Bruno/A2/,Marcosx/A3/,Paulo/A5x/y" "after dragging the thumb to the bottom, F2, End, y, Up"
 
 e2e_close_yes                     # the close spot and Yes: status 0
 [ "$(rows)" = "Ana/A1,Bruno/A2/,Marcosx/A3/,Paulo/A5x/y" ] || e2e_fail "after quitting banco/A.db holds: '$(rows)'"

@@ -24,18 +24,10 @@ program=$1
 make_data_folder=$2
 records=100   # two pages at any resolution from 150 dpi up (up to 80 rows a page)
 
-skip() { e2e_skip "$@"; }
-fail() {
-    echo "FAIL: $*"
-    [ -n "${work:-}" ] && [ -f "$work/cups/log/error_log" ] && tail -20 "$work/cups/log/error_log"
-    [ -n "${work:-}" ] && [ -f "$work/program.log" ] && tail -20 "$work/program.log"
-    exit 1
-}
-
-for tool in cupsd lpadmin lpstat Xvfb xdotool xwininfo sqlite3 pdfinfo md5sum; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed"
+for tool in cupsd lpadmin lpstat sqlite3 pdfinfo md5sum; do
+    command -v "$tool" >/dev/null || e2e_skip "$tool is not installed"
 done
-[ -x /usr/lib/cups/daemon/cups-exec ] || skip "the print server's helper cups-exec is not installed"
+[ -x /usr/lib/cups/daemon/cups-exec ] || e2e_skip "the print server's helper cups-exec is not installed"
 
 # What a run of the test must leave as it found it: the system's printcap and
 # the output folders of the system's PDF printer.
@@ -58,6 +50,7 @@ chmod 755 "$work"
 
 # --- a print server of our own ---------------------------------------------------
 cups=$work/cups
+E2E_LOGS+=("$cups/log/error_log")
 mkdir -p "$cups"/{etc,spool,cache,state,log,out/first,out/second} "$cups/bin/backend"
 mkdir -m 1777 "$cups/tmp"
 # Its programs: the system's helpers and filters, and one back end of the
@@ -146,26 +139,26 @@ SystemGroup root
 CONF
 cupsd -f -c "$cups/etc/cupsd.conf" -s "$cups/etc/cups-files.conf" >"$cups/log/stdout" 2>&1 &
 E2E_PIDS+=($!)
-for _ in $(seq 50); do [ -S "$sock" ] && break; sleep 0.2; done
-[ -S "$sock" ] || skip "the print server cannot run in this sandbox: $(tail -3 "$cups/log/stdout" "$cups/log/error_log" 2>/dev/null | tr '\n' ' ')"
+e2e_until '[ -S "$sock" ]' 10 ||
+    e2e_skip "the print server cannot run in this sandbox: $(tail -3 "$cups/log/stdout" "$cups/log/error_log" 2>/dev/null | tr '\n' ' ')"
 export CUPS_SERVER=$sock
 for queue in first second; do
     lpadmin -p "Quarvelo-$queue" -v "quarvelo-out:$cups/out/$queue" -P "$cups/printer.ppd" -E >/dev/null 2>&1 ||
-        skip "the print server refuses the queue $queue"
+        e2e_skip "the print server refuses the queue $queue"
 done
-lpadmin -d Quarvelo-first >/dev/null 2>&1 || skip "the first queue cannot be made the default"
-lpstat -d | grep -q Quarvelo-first || fail "the first queue is not the default: $(lpstat -d)"
+lpadmin -d Quarvelo-first >/dev/null 2>&1 || e2e_skip "the first queue cannot be made the default"
+lpstat -d | grep -q Quarvelo-first || e2e_fail "the first queue is not the default: $(lpstat -d)"
 
 # --- the letter table of A with enough contacts for two pages ---------------------
-mkdir -p "$work/run" "$work/tmp"
-"$make_data_folder" "$work/run/banco" >/dev/null || fail "cannot make the data folder"
+mkdir -p "$work/tmp"
+e2e_data_folder "$work/run" "$make_data_folder"
 {
     echo "BEGIN;"
     for i in $(seq -w 1 $records); do
         echo "INSERT INTO contatos VALUES ('Contato $i', '3333-00$i', '9999-00$i', 'c$i@example.org', 'nota $i');"
     done
     echo "COMMIT;"
-} | sqlite3 "$work/run/banco/A.db" || fail "cannot fill the letter table"
+} | sqlite3 "$work/run/banco/A.db" || e2e_fail "cannot fill the letter table"
 
 # --- the program, driven as a person would ----------------------------------------
 # The toolkit's temporary copy of each job stays in the work folder too.
@@ -174,16 +167,7 @@ e2e_window
 e2e_click 565 37        # the intro screen's close spot
 e2e_click 120 74        # into the letter box
 xdotool key Down        # the list's selection moves to "A", which opens its table
-sleep 0.6
 
-# Any window of the program besides the main window and the print dialog.
-other_windows() {
-    local w
-    for w in $(xdotool search --onlyvisible --pid "$E2E_APP" 2>/dev/null); do
-        [ "$w" = "$E2E_WINDOW" ] && continue
-        echo "$w $(xdotool getwindowname "$w" 2>/dev/null)"
-    done
-}
 jobs_in() { ls "$cups/out/$1" 2>/dev/null | grep -c '^job-.*\.pdf$'; }
 
 # print KEYS...: the print button, Yes, then KEYS in the print dialog (its
@@ -191,69 +175,55 @@ jobs_in() { ls "$cups/out/$1" 2>/dev/null | grep -c '^job-.*\.pdf$'; }
 print() {
     e2e_click 300 380       # the window face, where nothing reacts: the window has the keyboard
     e2e_key "$E2E_WINDOW" alt+i
-    local box dialog
-    box=$(e2e_box '^Confirme$')
-    [ -n "$box" ] || fail "no confirmation box after the print button"
-    xdotool windowactivate --sync "$box" 2>/dev/null
-    sleep 0.3
-    xdotool key Tab space   # from the default No to Yes, and press it
+    e2e_yes "the print button"
+    local dialog
     dialog=$(e2e_box '^Print' 10)
-    [ -n "$dialog" ] || fail "no print dialog after Yes"
-    sleep 0.5
-    xdotool windowactivate --sync "$dialog" 2>/dev/null
-    sleep 0.3
-    local key
-    for key in "$@"; do
-        xdotool key "$key"
-        sleep 0.3
-    done
+    [ -n "$dialog" ] || e2e_fail "no print dialog after Yes"
+    e2e_answer "$dialog" "$@"
 }
 
 # arrived QUEUE COUNT WHAT: waits until QUEUE holds COUNT jobs and the server
 # has none left; fails when another window (an error box) shows meanwhile.
 arrived() {
-    for _ in $(seq 100); do
-        [ "$(jobs_in "$1")" -ge "$2" ] && [ -z "$(lpstat -o 2>/dev/null)" ] && break
-        sleep 0.2
-    done
-    local others
-    others=$(other_windows)
-    [ -z "$others" ] || fail "$3: a window came up (an error box?): $others"
-    [ "$(jobs_in "$1")" = "$2" ] || fail "$3: $(jobs_in "$1") jobs on the $1 queue, not $2; jobs: $(lpstat -W all -o 2>&1)"
+    local queue=$1 count=$2 other
+    e2e_until '[ "$(jobs_in "$queue")" -ge "$count" ] && [ -z "$(lpstat -o 2>/dev/null)" ]' 20
+    other=$(e2e_other_window)
+    [ -z "$other" ] || e2e_fail "$3: a window came up (an error box?): $other $(xdotool getwindowname "$other" 2>/dev/null)"
+    [ "$(jobs_in "$1")" = "$2" ] || e2e_fail "$3: $(jobs_in "$1") jobs on the $1 queue, not $2; jobs: $(lpstat -W all -o 2>&1)"
 }
 last_job() { ls -t "$cups/out/$1"/job-*.pdf | head -1; }
 
 # 1: the second queue chosen, then Cancel.
 print Down Escape
 arrived first 1 "Cancel after choosing the second queue"
-[ "$(jobs_in second)" = 0 ] || fail "Cancel after choosing the second queue printed on it"
+[ "$(jobs_in second)" = 0 ] || e2e_fail "Cancel after choosing the second queue printed on it"
 pages=$(pdfinfo "$(last_job first)" 2>/dev/null | sed -n 's/^Pages:[[:space:]]*//p')
-[ "$pages" = 2 ] || fail "the printed list has ${pages:-no} pages, not 2"
+[ "$pages" = 2 ] || e2e_fail "the printed list has ${pages:-no} pages, not 2"
 
 # 2: "Print to File (PDF)", the last entry of the list, chosen, then Cancel.
 print End Escape
 arrived first 2 "Cancel after choosing the file printer"
-[ "$(jobs_in second)" = 0 ] || fail "Cancel after choosing the file printer printed on the second queue"
+[ "$(jobs_in second)" = 0 ] || e2e_fail "Cancel after choosing the file printer printed on the second queue"
 
 # 3: the second queue chosen, then OK.
 print Down Return
 arrived second 1 "OK after choosing the second queue"
-[ "$(jobs_in first)" = 2 ] || fail "OK on the second queue printed on the first as well"
+[ "$(jobs_in first)" = 2 ] || e2e_fail "OK on the second queue printed on the first as well"
 
 # 4: OK without a change stays on the second queue.
 print Return
 arrived second 2 "OK without a change after the second queue"
-[ "$(jobs_in first)" = 2 ] || fail "a later job went back to the first queue"
+[ "$(jobs_in first)" = 2 ] || e2e_fail "a later job went back to the first queue"
 for f in "$cups"/out/*/job-*.pdf; do
-    [ "$(pdfinfo "$f" 2>/dev/null | sed -n 's/^Pages:[[:space:]]*//p')" = 2 ] || fail "$f is not the two-page list"
+    [ "$(pdfinfo "$f" 2>/dev/null | sed -n 's/^Pages:[[:space:]]*//p')" = 2 ] || e2e_fail "$f is not the two-page list"
 done
 
 e2e_click 300 380
 e2e_key "$E2E_WINDOW" alt+F4
 e2e_wait_exit 10
-[ "$E2E_STATUS" = 0 ] || fail "the program did not end with status 0 after Alt+F4"
+[ "$E2E_STATUS" = 0 ] || e2e_fail "the program did not end with status 0 after Alt+F4"
 
 # The server wrote its printcap where it was told, and nothing of the system's changed.
-[ -f "$cups/printcap" ] || fail "the print server did not write its own printcap"
-[ "$(system_files)" = "$system_before" ] || fail "files of the system changed: $(diff <(echo "$system_before") <(system_files))"
+[ -f "$cups/printcap" ] || e2e_fail "the print server did not write its own printcap"
+[ "$(system_files)" = "$system_before" ] || e2e_fail "files of the system changed: $(diff <(echo "$system_before") <(system_files))"
 echo "PASS: Cancel keeps the first queue (twice), OK moves to the second and later jobs stay there; $records contacts in 2 pages"

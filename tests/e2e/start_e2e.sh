@@ -50,11 +50,8 @@ program=$copy/build/release/bin/Quarvelo
 # script has become the program, then for its window.
 start() {
     e2e_start scripts/start.sh "$copy"
-    for _ in $(seq $(($1 * 10))); do
-        [ "$(readlink "/proc/$E2E_APP/exe" 2>/dev/null)" = "$program" ] && break
-        e2e_running || e2e_fail "the start command ended: $(tail -20 "$E2E_WORK/program.log")"
-        sleep 0.1
-    done
+    e2e_until '[ "$(readlink "/proc/$E2E_APP/exe" 2>/dev/null)" = "$program" ] || ! e2e_running' "$1"
+    e2e_running || e2e_fail "the start command ended: $(tail -20 "$E2E_WORK/program.log")"
     [ "$(readlink "/proc/$E2E_APP/exe" 2>/dev/null)" = "$program" ] ||
         e2e_fail "the program did not start within $1 seconds: $(tail -5 "$E2E_WORK/program.log")"
     e2e_window

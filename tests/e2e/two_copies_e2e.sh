@@ -24,7 +24,16 @@ stored() {
     sqlite3 "$run/banco/A.db" "SELECT group_concat(rowid || ' ' || \"Nome\" || ' ' || ifnull(\"Tel. Residencial\", ''), ', ')
                                FROM (SELECT rowid, * FROM contatos ORDER BY rowid);"
 }
-expect() { [ "$(stored)" = "$1" ] || e2e_fail "$2: banco/A.db holds '$(stored)'"; }
+# expect ROWS WHAT: banco/A.db comes to hold ROWS after WHAT; unchanged ROWS
+# WHAT: it goes on holding ROWS for half a second.
+expect() {
+    local want=$1
+    e2e_until '[ "$(stored)" = "$want" ]' 5 || e2e_fail "$2: banco/A.db holds '$(stored)'"
+}
+unchanged() {
+    local want=$1
+    e2e_still '[ "$(stored)" = "$want" ]' 0.5 || e2e_fail "$2: banco/A.db holds '$(stored)'"
+}
 
 # Both windows lie on the same spot; the one in use is raised and given the
 # keyboard, as a click on it would.
@@ -32,17 +41,14 @@ use() {
     E2E_APP=$1
     E2E_WINDOW=$2
     xdotool windowraise "$E2E_WINDOW" windowfocus "$E2E_WINDOW"
-    sleep 0.4
+    e2e_until 'e2e_focused "$E2E_WINDOW"' 5 || e2e_fail "the window of the copy in use did not take the keyboard"
 }
-# error_box [SECONDS]: the program's exception box, captioned with the
-# program's title as its main windows are.
+# error_box: the program's exception box, captioned with the program's title
+# as its main windows are, or nothing.
 error_box() {
     local w
-    for _ in $(seq $((${1:-5} * 10))); do
-        for w in $(xdotool search --onlyvisible --name '^Quarvelo$' 2>/dev/null); do
-            [ "$w" = "$win1" ] || [ "$w" = "$win2" ] || { echo "$w"; return 0; }
-        done
-        sleep 0.1
+    for w in $(xdotool search --onlyvisible --name '^Quarvelo$' 2>/dev/null); do
+        [ "$w" = "$win1" ] || [ "$w" = "$win2" ] || { echo "$w"; return 0; }
     done
 }
 # The rows of the grid (at 48,88): the first one at y 118, 17 pixels apart;
@@ -60,18 +66,13 @@ start_on_a() {
 remove_and_add() {
     e2e_click 150 "$(row_y "$1")"
     xdotool key alt+r
-    local box
-    box=$(e2e_box '^Confirme$' 10)
-    [ -n "$box" ] || e2e_fail "no question after Alt+R in copy 1"
-    e2e_key "$box" Tab space  # from the default No to Yes, and press it
+    e2e_yes "Alt+R in copy 1"
     xdotool key alt+a
-    sleep 0.4
     e2e_click 150 "$(row_y $(($1 - 1)))"
     xdotool type --delay 40 "$2"
     xdotool key Tab
     xdotool type --delay 40 "$3"
     xdotool key alt+o
-    sleep 0.5
 }
 
 win1= win2=
@@ -90,22 +91,20 @@ expect "1 Ana 1111, 2 Bruno 2222, 3 Xavier 9" "copy 1 did not give Xavier Zeca's
 use "$app2" "$win2"
 for key in 9 9 9; do
     xdotool type "$key"
-    box=$(error_box)
-    [ -n "$box" ] || e2e_fail "no error box after typing into the cell of the gone record"
+    box=
+    e2e_until 'box=$(error_box); [ -n "$box" ]' 5 || e2e_fail "no error box after typing into the cell of the gone record"
     [ -n "$shot" ] && e2e_shot "$shot" && shot=
-    e2e_key "$box" Return
+    e2e_answer "$box" Return
 done
 xdotool key Up               # leaves the row
-sleep 0.4
-expect "1 Ana 1111, 2 Bruno 2222, 3 Xavier 9" "typing 999 into copy 2's Zeca and leaving the row"
+unchanged "1 Ana 1111, 2 Bruno 2222, 3 Xavier 9" "typing 999 into copy 2's Zeca and leaving the row"
 xdotool key Down             # back on the Zeca that copy 2 still shows
-sleep 0.4
 xdotool key ctrl+Delete
 box=$(e2e_box '^Confirm$' 10)
 [ -n "$box" ] || e2e_fail "no question after Ctrl+Delete in copy 2"
-e2e_key "$box" Return        # OK, the default button
-[ -z "$(error_box 1)" ] || e2e_fail "an error box after deleting a record no longer there"
-expect "1 Ana 1111, 2 Bruno 2222, 3 Xavier 9" "Ctrl+Delete and OK on copy 2's Zeca"
+e2e_answer "$box" Return     # OK, the default button
+e2e_still '[ -z "$(error_box)" ]' 1 || e2e_fail "an error box after deleting a record no longer there"
+unchanged "1 Ana 1111, 2 Bruno 2222, 3 Xavier 9" "Ctrl+Delete and OK on copy 2's Zeca"
 
 # Copy 2 shows Xavier now; copy 1 replaces him by Yara, under his rowid.
 use "$app1" "$win1"
@@ -113,20 +112,13 @@ remove_and_add 2 Yara 8
 expect "1 Ana 1111, 2 Bruno 2222, 3 Yara 8" "copy 1 did not give Yara Xavier's rowid"
 use "$app2" "$win2"
 xdotool key alt+r
-box=$(e2e_box '^Confirme$' 10)
-[ -n "$box" ] || e2e_fail "no question after Alt+R in copy 2"
-e2e_key "$box" Tab space
-[ -z "$(error_box 1)" ] || e2e_fail "an error box after removing a record no longer there"
-expect "1 Ana 1111, 2 Bruno 2222, 3 Yara 8" "Alt+R and Yes on copy 2's Xavier"
+e2e_yes "Alt+R in copy 2"
+e2e_still '[ -z "$(error_box)" ]' 1 || e2e_fail "an error box after removing a record no longer there"
+unchanged "1 Ana 1111, 2 Bruno 2222, 3 Yara 8" "Alt+R and Yes on copy 2's Xavier"
 
 for copy in "$app2 $win2" "$app1 $win1"; do
     use $copy
-    e2e_click 564 37         # the close spot
-    box=$(e2e_box '^Confirme$' 10)
-    [ -n "$box" ] || e2e_fail "no confirmation box after the close spot"
-    e2e_key "$box" Tab space
-    e2e_wait_exit 10
-    [ "${E2E_STATUS:-}" = 0 ] || e2e_fail "a copy ended with status '${E2E_STATUS:-}'"
+    e2e_close_yes            # the close spot and Yes: status 0
 done
 expect "1 Ana 1111, 2 Bruno 2222, 3 Yara 8" "after both copies ended"
 echo "PASS: copy 2's edit and deletes of contacts whose rowid copy 1 gave to another changed nothing in banco/A.db"

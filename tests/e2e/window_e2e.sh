@@ -45,22 +45,21 @@ intro=$(region "$hint_region")
 # On the intro, the face's minimise and close places do nothing.
 e2e_click 533 38
 e2e_click 551 45
-[ -z "$(e2e_box '^Confirme$' 1)" ] || e2e_fail "a question came up on the intro screen"
+e2e_still '[ -z "$(e2e_box "^Confirme$" 0)" ]' 1 || e2e_fail "a question came up on the intro screen"
 [ "$(region "$hint_region")" = "$intro" ] || e2e_fail "the intro screen changed without its spot"
-xwininfo -id "$E2E_WINDOW" | grep -q 'IsViewable' || e2e_fail "the window left the screen on the intro"
+e2e_shown "$E2E_WINDOW" || e2e_fail "the window left the screen on the intro"
 
 e2e_click 565 37                 # the intro's close spot
-[ "$(region "$hint_region")" != "$intro" ] || e2e_fail "the intro's close spot did not lead to the letter choice"
+e2e_until '[ "$(region "$hint_region")" != "$intro" ]' 5 ||
+    e2e_fail "the intro's close spot did not lead to the letter choice"
 e2e_running || e2e_fail "the intro's close spot ended the program"
 keep letter-choice.png
 
 e2e_click 565 37                 # the window face's close spot
 box=$(e2e_box '^Confirme$')
 [ -n "$box" ] || e2e_fail "no confirmation box after the close spot"
-e2e_key "$box" Return            # No is the default
-sleep 0.5
-e2e_running || e2e_fail "No ended the program"
-[ -z "$(e2e_box '^Confirme$' 1)" ] || e2e_fail "the box stayed after No"
+e2e_answer "$box" Return         # No is the default
+e2e_still e2e_running 0.5 || e2e_fail "No ended the program"
 
 e2e_close_yes
 
@@ -75,7 +74,7 @@ else
 fi
 e2e_key "$E2E_WINDOW" alt+F4
 e2e_wait_exit 10
-[ -z "$(e2e_box '^Confirme$' 1)" ] || e2e_fail "Alt+F4 asked a question"
+[ -z "$(e2e_box '^Confirme$' 0)" ] || e2e_fail "Alt+F4 asked a question"
 [ -n "$E2E_STATUS" ] || e2e_fail "the program did not end after Alt+F4"
 [ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS after Alt+F4"
 
@@ -85,7 +84,7 @@ e2e_wait_exit 10
 alt_f4_ends() {
     xdotool key alt+F4
     e2e_wait_exit 10
-    [ -z "$(e2e_box '^Confirme$' 1)" ] || e2e_fail "Alt+F4 $1 asked a question"
+    [ -z "$(e2e_box '^Confirme$' 0)" ] || e2e_fail "Alt+F4 $1 asked a question"
     [ -n "$E2E_STATUS" ] || e2e_fail "the program did not end after Alt+F4 $1"
     [ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS after Alt+F4 $1"
 }
@@ -106,10 +105,10 @@ e2e_window
 e2e_click 565 37
 e2e_choose_letter 0 || e2e_fail "the letter box's list did not drop"   # "A"
 e2e_drop_list || e2e_fail "the letter box's list did not drop on the working screen"
-xdotool key Down; sleep 0.5      # the list's selection moves on to "B", which opens
-[ -n "$(e2e_list 2)" ] || e2e_fail "the list closed after Down"
-xdotool key Escape; sleep 0.5
-[ -z "$(e2e_list 2)" ] || e2e_fail "Escape did not close the list"
+xdotool key Down                 # the list's selection moves on to "B", which opens
+e2e_still 'e2e_list >/dev/null' 1 || e2e_fail "the list closed after Down"
+xdotool key Escape
+e2e_until '! e2e_list >/dev/null' 5 || e2e_fail "Escape did not close the list"
 e2e_running || e2e_fail "Escape in the list ended the program"
 e2e_choose_letter 0 || e2e_fail "the letter box's list did not drop again"
 e2e_click 488 135                # the second contact's mobile number, beside the dropped list
@@ -129,9 +128,7 @@ mkdir -p "$empty"
 e2e_start "$program" "$empty"
 box=$(e2e_box '^Application Error$' 10)
 [ -n "$box" ] || e2e_fail "no start-up error box without the data folder"
-for w in $(xdotool search --onlyvisible --pid "$E2E_APP" 2>/dev/null); do
-    [ "$(e2e_geometry "$w" | cut -d' ' -f3-)" = "619 416" ] && e2e_fail "the main window showed"
-done
+e2e_main_window >/dev/null && e2e_fail "the main window showed"
 grep -q '^Exception EDBEngineError in module Quarvelo at [0-9A-F]\{8\}\.' "$E2E_WORK/program.log" ||
     e2e_fail "the error box's text is not as expected"
 e2e_key "$box" Return

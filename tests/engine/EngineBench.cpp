@@ -6,7 +6,6 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "tests/support/DataFolder.h"
 
 namespace {
 
@@ -27,33 +27,21 @@ std::string NameOf(long i) {
 
 // One generated letter table per size, made once in a temporary folder.
 struct Fixture {
-    std::string folder;
+    testsupport::DataFolder data;
+    std::string folder = data.Path();
     std::unique_ptr<engine::Table> table;
     std::unique_ptr<SQLite::Database> bare;
     std::vector<std::string> probes;  // search texts in random order
 
     explicit Fixture(long size) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        folder = pattern;
-        {
-            SQLite::Database db(folder + "/A.db", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-            db.exec(engine::kLetterTableLayout);
-            SQLite::Transaction tx(db);
-            SQLite::Statement ins(db, "INSERT INTO contatos VALUES (?, ?, ?, ?, ?)");
-            // Keys arrive out of order, as typed by people over the years.
-            for (long i = 0; i < size; ++i) {
-                long k = (i * 7919) % size;
-                ins.bind(1, NameOf(k));
-                ins.bind(2, "3222-" + std::to_string(k % 10000));
-                ins.bind(3, "9" + std::to_string(10000000 + k));
-                ins.bind(4, "contato" + std::to_string(k) + "@exemplo.com.br");
-                ins.bind(5, "observação " + std::to_string(k));
-                ins.exec();
-                ins.reset();
-            }
-            tx.commit();
-        }
+        // Keys arrive out of order, as typed by people over the years.
+        data.MakeLetterTable("A.db", size, [size](long i) {
+            const long k = (i * 7919) % size;
+            return std::vector<std::string>{NameOf(k), "3222-" + std::to_string(k % 10000),
+                                            "9" + std::to_string(10000000 + k),
+                                            "contato" + std::to_string(k) + "@exemplo.com.br",
+                                            "observação " + std::to_string(k)};
+        });
         table = engine::Table::Open(folder, "A.db");
         bare = std::make_unique<SQLite::Database>(folder + "/A.db", SQLite::OPEN_READWRITE);
         std::mt19937 random(7);
@@ -63,8 +51,6 @@ struct Fixture {
     ~Fixture() {
         table.reset();
         bare.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
     }
 };
 

@@ -2,56 +2,38 @@
 // million records: next, prior and a page down, each followed by a paint.
 #include <benchmark/benchmark.h>
 
-#include <SQLiteCpp/SQLiteCpp.h>
-
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 #include "data/DB.h"
 #include "dbctrls/DBGrids.h"
-#include "engine/Engine.h"
+#include "tests/support/DataFolder.h"
 
 namespace {
 
 constexpr int kRecords = 1'000'000;
 
 struct Setup {
-    std::filesystem::path folder;
+    testsupport::DataFolder folder;
     std::unique_ptr<TComponent> owner;
     std::unique_ptr<QWidget> window;
     TTable* table = nullptr;
     TDBGrid* grid = nullptr;
 
     Setup() {
-        folder = std::filesystem::temp_directory_path() / ("grid-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        {
-            SQLite::Database db((folder / "A.db").string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-            db.exec(engine::kLetterTableLayout);
-            SQLite::Transaction tx(db);
-            SQLite::Statement ins(db, "INSERT INTO contatos VALUES (?, ?, ?, ?, ?)");
+        folder.MakeLetterTable("A.db", kRecords, [](long i) {
             char name[32];
-            for (int i = 0; i < kRecords; ++i) {
-                std::snprintf(name, sizeof name, "Contato %07d", i);
-                ins.bind(1, name);
-                ins.bind(2, "3333-4444");
-                ins.bind(3, "99999-0000");
-                ins.bind(4, "alguem@example.com");
-                ins.bind(5, "uma nota curta");
-                ins.exec();
-                ins.reset();
-            }
-            tx.commit();
-        }
+            std::snprintf(name, sizeof name, "Contato %07ld", i);
+            return std::vector<std::string>{name, "3333-4444", "99999-0000", "alguem@example.com", "uma nota curta"};
+        });
         owner = std::make_unique<TComponent>(nullptr);
         window = std::make_unique<QWidget>();
         window->resize(619, 416);
         table = new TTable(owner.get());
         table->SetName("Table1");
-        table->SetDatabaseName(folder.string());
+        table->SetDatabaseName(folder.Path());
         table->SetTableName("A.db");
         auto* source = new TDataSource(owner.get());
         source->SetDataSet(table);
@@ -66,8 +48,6 @@ struct Setup {
         table->Close();
         owner.reset();
         window.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
     }
 };
 

@@ -5,14 +5,16 @@
 #include <QStyleOptionSlider>
 
 #include "forms/StdControls.h"
-#include "tests/grid/WindowFixture.h"
 #include "tests/support/ReadOnlyFile.h"
+#include "tests/support/WindowFixture.h"
+
+using namespace testsupport;
 
 namespace {
 
 class GridOnWindow : public WindowFixture {
 protected:
-    void MakeTables(testsupport::DataFolder& f) override {
+    void MakeTables(DataFolder& f) override {
         f.MakeLetterTable("B.db", {{"Bia", "11"}, {"Bruno", "22"}, {"Bento", "33"}});
         f.MakeLetterTable("E.db");
         std::vector<std::vector<std::string>> many;
@@ -21,7 +23,7 @@ protected:
         f.MakeTable("K.db",
                     "CREATE TABLE k (\"Codigo\" INTEGER PRIMARY KEY, \"Apelido muito comprido\" VARCHAR(2), "
                     "\"Nota\" VARCHAR(10), \"Anotacao\" TEXT)",
-                    {{testsupport::I(7), testsupport::T("ok"), testsupport::T("sete"), testsupport::T("longa")}});
+                    {{I(7), T("ok"), T("sete"), T("longa")}});
     }
     // Focus in the grid on the cell of the current record in `column`.
     // (A click on the row's first cell, then Right: the grid scrolls to it.)
@@ -296,7 +298,7 @@ TEST_F(GridOnWindow, AFailedWriteOnLeavingSendsTheFocusBack) {
     ToWorkingScreen("K");
     FocusCell(0);
     Type("x");  // no whole number
-    BoxAnswers person({"OK"});
+    ModalAnswers person({"OK"});
     person.Run([&] { Form1->Edit1->EditWidget()->setFocus(Qt::MouseFocusReason); });
     ASSERT_EQ(person.Boxes().size(), 1u);
     EXPECT_NE(person.Boxes()[0].text.find("'x'"), std::string::npos) << person.Boxes()[0].text;
@@ -318,8 +320,6 @@ TEST_F(GridOnWindow, AltLetterInTheLetterBoxRunsItsKeyDownBeforeTheButton) {
     EXPECT_EQ(Current(0), "Bia");
     EXPECT_EQ(Box()->Text(), "A");
 }
-
-using testsupport::ReadOnlyFile;
 
 TEST_F(GridOnWindow, ReadOnlyTableRefusesEveryChange) {
     ReadOnlyFile file(Folder().File("B.db"));
@@ -382,7 +382,7 @@ void PrintTo(const LongCase& c, std::ostream* os) { *os << c.name; }
 
 class LongStoredValue : public GridOnWindow, public ::testing::WithParamInterface<LongCase> {
 protected:
-    void MakeTables(testsupport::DataFolder& f) override {
+    void MakeTables(DataFolder& f) override {
         GridOnWindow::MakeTables(f);
         f.MakeLetterTable("O.db",
                           {{LongName(), "11"}, {"Bia", "22", "", "", LongNote()}, {"Caio", "33", "", "", "curto"}});
@@ -470,7 +470,7 @@ TEST_F(LongStoredValue, ARereadKeepsTheCaret) {
 
 class ThumbDrag : public GridOnWindow {
 protected:
-    void MakeTables(testsupport::DataFolder& f) override {
+    void MakeTables(DataFolder& f) override {
         GridOnWindow::MakeTables(f);
         std::vector<std::vector<std::string>> many;
         for (int i = 0; i < 3000; ++i) many.push_back({"Davi " + std::to_string(10000 + i)});

@@ -3,13 +3,16 @@
 #include <QClipboard>
 #include <QScrollBar>
 
-#include "tests/grid/WindowFixture.h"
+#include "forms/StdControls.h"
+#include "tests/support/WindowFixture.h"
+
+using namespace testsupport;
 
 namespace {
 
 class LetterBox : public WindowFixture {
 protected:
-    void MakeTables(testsupport::DataFolder& f) override {
+    void MakeTables(DataFolder& f) override {
         for (const char* t : {"B.db", "C.db", "D.db", "M.db"})
             f.MakeLetterTable(t, {{std::string(1, t[0]) + "runo", "3333"}, {std::string(1, t[0]) + "eto"}});
     }
@@ -67,7 +70,7 @@ TEST_P(LetterBoxKeys, TextEventsAndOpenTable) {
     }
     ASSERT_TRUE(BoxEdit()->hasFocus());
     WatchChanges();
-    BoxAnswers person({"OK"});
+    ModalAnswers person({"OK"});
     person.Run([&] {
         for (const Step& s : row.keys) Key(s.key, s.modifiers);
     });
@@ -181,7 +184,7 @@ TEST_F(LetterBox, HoldsOneUpperCaseCharacter) {
     WatchChanges();
     // Pasted text is held to the limit and in upper case, and reported.
     QApplication::clipboard()->setText("xyz");
-    BoxAnswers person({"OK"});
+    ModalAnswers person({"OK"});
     person.Run([&] {
         BoxEdit()->selectAll();
         BoxEdit()->paste();

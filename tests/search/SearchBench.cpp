@@ -4,8 +4,6 @@
 // build-*/tests/search/search_bench
 #include <benchmark/benchmark.h>
 
-#include <SQLiteCpp/SQLiteCpp.h>
-
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -43,20 +41,10 @@ std::string NameOf(int i) {
 testsupport::DataFolder* folder = nullptr;
 
 void MakeTable() {
-    SQLite::Database db(folder->File("A.db"), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    db.exec(engine::kLetterTableLayout);
-    SQLite::Transaction tx(db);
-    SQLite::Statement ins(db, "INSERT INTO contatos VALUES (?, ?, ?, ?, ?)");
-    for (int i = 0; i < kRecords; ++i) {
-        ins.bind(1, NameOf(i));
-        ins.bind(2, "3333-4444");
-        ins.bind(3, "99999-0000");
-        ins.bind(4, "alguem@example.com");
-        ins.bind(5, "uma nota curta");
-        ins.exec();
-        ins.reset();
-    }
-    tx.commit();
+    folder->MakeLetterTable("A.db", kRecords, [](long i) {
+        return std::vector<std::string>{NameOf(static_cast<int>(i)), "3333-4444", "99999-0000", "alguem@example.com",
+                                        "uma nota curta"};
+    });
 }
 
 // Alternately types a random letter after a random two-letter text and takes

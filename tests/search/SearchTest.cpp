@@ -4,19 +4,17 @@
 #include <QScrollBar>
 
 #include "forms/StdControls.h"
-#include "tests/grid/WindowFixture.h"
+#include "tests/support/WindowFixture.h"
+
+using namespace testsupport;
 
 namespace {
-
-using testsupport::I;
-using testsupport::N;
-using testsupport::T;
 
 const char* const kContacts[] = {"Ana", "Bruno", "Marcos", "Maria", "Paulo"};
 
 class Search : public WindowFixture {
 protected:
-    void MakeTables(testsupport::DataFolder& f) override {
+    void MakeTables(DataFolder& f) override {
         std::vector<std::vector<std::string>> rows;
         for (const char* name : kContacts) rows.push_back({name});
         f.MakeLetterTable("M.db", rows);
@@ -40,7 +38,7 @@ protected:
     }
     // Keys typed into the search box, answering every box that comes up.
     std::vector<MetBox> TypeAnswered(const QString& text) {
-        BoxAnswers person({"OK", "OK", "OK", "OK"});
+        ModalAnswers person({"OK", "OK", "OK", "OK"});
         person.Run([&] { Type(text); });
         return person.Boxes();
     }
@@ -303,7 +301,7 @@ void PrintTo(const Centre& c, std::ostream* os) { *os << c.rows << " rows, K" <<
 
 class Centring : public Search, public ::testing::WithParamInterface<Centre> {
 protected:
-    void MakeTables(testsupport::DataFolder& f) override {
+    void MakeTables(DataFolder& f) override {
         std::vector<std::vector<std::string>> rows;
         for (int i = 29; i >= 0; --i) rows.push_back({QString("K%1").arg(i, 2, 10, QChar('0')).toStdString()});
         f.MakeLetterTable("K.db", rows);

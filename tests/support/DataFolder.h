@@ -79,6 +79,27 @@ public:
         MakeTable(table, engine::kLetterTableLayout, values);
     }
 
+    // A letter table of `count` generated contacts (texts as above), written
+    // in one transaction without holding them all: the benchmarks' million.
+    void MakeLetterTable(const std::string& table, long count,
+                         const std::function<std::vector<std::string>(long)>& contactOf) const {
+        SQLite::Database db(File(table), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec(engine::kLetterTableLayout);
+        ::chmod(File(table).c_str(), 0666);
+        SQLite::Transaction tx(db);
+        SQLite::Statement ins(db, "INSERT INTO " + QuotedTableName(db) + " VALUES (?, ?, ?, ?, ?)");
+        for (long i = 0; i < count; ++i) {
+            const auto contact = contactOf(i);
+            for (std::size_t f = 0; f < 5; ++f) {
+                if (f < contact.size()) ins.bind(static_cast<int>(f) + 1, contact[f]);
+                else ins.bind(static_cast<int>(f) + 1);
+            }
+            ins.exec();
+            ins.reset();
+        }
+        tx.commit();
+    }
+
     // Runs SQL on a table file (setting up odd cases, reading back).
     void Exec(const std::string& table, const std::string& sql) const {
         SQLite::Database db(File(table), SQLite::OPEN_READWRITE);
@@ -88,11 +109,7 @@ public:
     // The stored rows, each as its values, in the order of `orderBy`.
     std::vector<Values> Rows(const std::string& table, const std::string& orderBy = "rowid") const {
         SQLite::Database db(File(table), SQLite::OPEN_READONLY);
-        std::string name = db.execAndGet("SELECT name FROM sqlite_schema WHERE type='table' LIMIT 1").getString();
-        std::string quoted = "\"";
-        for (char c : name) quoted += (c == '"') ? std::string("\"\"") : std::string(1, c);
-        quoted += "\"";
-        SQLite::Statement q(db, "SELECT * FROM " + quoted + " ORDER BY " + orderBy);
+        SQLite::Statement q(db, "SELECT * FROM " + QuotedTableName(db) + " ORDER BY " + orderBy);
         std::vector<Values> out;
         while (q.executeStep()) {
             Values v;
@@ -112,12 +129,18 @@ public:
     }
 
 private:
-    static void AddRows(SQLite::Database& db, const std::vector<Values>& rows) {
-        if (rows.empty()) return;
-        std::string name = db.execAndGet("SELECT name FROM sqlite_schema WHERE type='table' LIMIT 1").getString();
+    // The name of the file's one table, quoted for SQL.
+    static std::string QuotedTableName(SQLite::Database& db) {
+        const std::string name =
+            db.execAndGet("SELECT name FROM sqlite_schema WHERE type='table' LIMIT 1").getString();
         std::string quoted = "\"";
         for (char c : name) quoted += (c == '"') ? std::string("\"\"") : std::string(1, c);
-        quoted += "\"";
+        return quoted + "\"";
+    }
+
+    static void AddRows(SQLite::Database& db, const std::vector<Values>& rows) {
+        if (rows.empty()) return;
+        const std::string quoted = QuotedTableName(db);
         SQLite::Transaction tx(db);
         for (auto& row : rows) {
             std::string marks;

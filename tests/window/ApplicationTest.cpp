@@ -5,10 +5,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "Fixture.h"
 #include "dbctrls/DataStreaming.h"
 #include "forms/StdControls.h"
 #include "forms/Streaming.h"
+#include "tests/support/WindowFixture.h"
+
+using namespace testsupport;
+using WindowTest = WindowFixture;
 
 TEST(ExceptionBox, FullStopFollowsTheLastCharacter) {
     struct Case {
@@ -54,7 +57,7 @@ TEST_F(WindowTest, ExceptionInAHandlerShowsItsMessageAndGoesOn) {
         ++reached;
         throw Exception("Table does not exist");
     };
-    auto boxes = ClickAnswered(kBothCloseSpots, {QMessageBox::Ok});
+    auto boxes = ClickAnswered(kBothCloseSpots, {"OK"});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Table does not exist.");
     EXPECT_EQ(boxes[0].caption, Application->Title());
@@ -64,12 +67,12 @@ TEST_F(WindowTest, ExceptionInAHandlerShowsItsMessageAndGoesOn) {
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
     // The window goes on: the next click reaches the handler again.
-    EXPECT_EQ(ClickAnswered(kBothCloseSpots, {QMessageBox::Ok}).size(), 1u);
+    EXPECT_EQ(ClickAnswered(kBothCloseSpots, {"OK"}).size(), 1u);
     EXPECT_EQ(reached, 2);
 
     // Rich-text look-alikes are shown as they are.
     Form1->Image5->OnClick = [](TObject*) { throw Exception("<b>x</b> & y"); };
-    boxes = ClickAnswered(kBothCloseSpots, {QMessageBox::Ok});
+    boxes = ClickAnswered(kBothCloseSpots, {"OK"});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "<b>x</b> & y.");
 }
@@ -85,7 +88,7 @@ TEST_F(WindowTest, AbortShowsNothingAndTheNextClickWorks) {
     EXPECT_EQ(reached, 2);
     // A foreign exception is shown by its text too, never lost.
     Form1->Image5->OnClick = [](TObject*) { throw std::runtime_error("disk full"); };
-    auto boxes = ClickAnswered(kBothCloseSpots, {QMessageBox::Ok});
+    auto boxes = ClickAnswered(kBothCloseSpots, {"OK"});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "disk full.");
 }
@@ -97,7 +100,7 @@ TEST_F(WindowTest, AnExceptionOutsideTheHandlersIsCaughtAroundTheEvent) {
             return QObject::event(e);
         }
     } thrower;
-    Person person({QMessageBox::Ok});
+    ModalAnswers person({"OK"});
     auto boxes = person.Run([&] {
         QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
         QCoreApplication::processEvents();
@@ -111,10 +114,10 @@ namespace {
 
 // Runs the main program's steps in `dir`, answering the boxes; returns the
 // exit status and the boxes seen.
-std::pair<int, std::vector<SeenBox>> StartIn(const std::string& dir) {
+std::pair<int, std::vector<MetBox>> StartIn(const std::string& dir) {
     WorkingDir cwd(dir);
     EXPECT_TRUE(cwd.Ok());
-    Person person({QMessageBox::Ok});
+    ModalAnswers person({"OK"});
     int status = -1;
     auto boxes = person.Run([&] {
         status = RunProgram([] {
@@ -132,19 +135,28 @@ const QRegularExpression kStartupText(
 
 }  // namespace
 
-TEST(StartUp, MissingDataFolderOrTableEndsWithTheErrorBoxAndStatusOne) {
+TEST(StartUp, EndsWithTheErrorBoxAndStatusOneUnlessTheTableOfAOpens) {
     struct Case {
         const char* what;
         bool folder;
-        bool otherTable;
-    } cases[] = {{"no data folder", false, false}, {"no A.db", true, true}};
+        const char* table;  // the one table made, if any
+        int status;
+    } cases[] = {
+        {"no data folder", false, nullptr, 1},
+        {"no A.db", true, "B.db", 1},
+        {"A.db", true, "A.db", 0},  // the window is built and the run ends at once
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        testsupport::DataFolder folder;
+        DataFolder folder;
         if (!c.folder) std::filesystem::remove_all(folder.Path());
-        if (c.otherTable) folder.MakeLetterTable("B.db");
+        if (c.table) folder.MakeLetterTable(c.table);
         auto [status, boxes] = StartIn(folder.Root());
-        EXPECT_EQ(status, 1);
+        EXPECT_EQ(status, c.status);
+        if (c.status == 0) {
+            EXPECT_TRUE(boxes.empty());
+            continue;
+        }
         EXPECT_EQ(Form1, nullptr) << "cleared when building fails";
         EXPECT_EQ(Application, nullptr);
         ASSERT_EQ(boxes.size(), 1u);
@@ -159,15 +171,7 @@ TEST(StartUp, MissingDataFolderOrTableEndsWithTheErrorBoxAndStatusOne) {
     }
 }
 
-TEST(StartUp, WithTheTableOfATheProgramRunsAndEndsWithStatusZero) {
-    testsupport::DataFolder folder;
-    folder.MakeLetterTable("A.db");
-    auto [status, boxes] = StartIn(folder.Root());
-    EXPECT_EQ(status, 0);
-    EXPECT_TRUE(boxes.empty());
-}
-
-TEST(StartUp, ErrorTextRules) {
+TEST(StartUp, ErrorTextNamesTheClassEndsInOneFullStopAndHoldsAtMost1023Characters) {
     struct Case {
         std::string message;
         std::string tail;
@@ -250,7 +254,7 @@ TEST_F(WindowTest, ABoxAfterTheMainFormIsFreedStillShows) {
     delete Form1;
     Form1 = nullptr;
     EXPECT_EQ(Application->MainForm(), nullptr);
-    Person person({QMessageBox::Ok});
+    ModalAnswers person({"OK"});
     auto boxes = person.Run([] { Application->MessageBox("Ainda aqui", "Confirme", MB_OK); });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Ainda aqui");
@@ -303,7 +307,7 @@ TEST(FormReader, WrongStoredReferencesEndTheStart) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(R"({"name": "Form9", "class": "TForm9", "components": [)" + QByteArray::fromStdString(c.components) + "]}");
         f.close();
-        Person person({QMessageBox::Ok});
+        ModalAnswers person({"OK"});
         int status = -1;
         const auto boxes = person.Run([&] {
             status = RunProgram([&] {

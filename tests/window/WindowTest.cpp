@@ -1,19 +1,17 @@
 // The main window as stored and as the user meets it: its components, the
 // screens, the spots under the mouse, accelerators and the tab order.
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QListWidget>
+#include <QTimer>
 
 #include <cxxabi.h>
-#include <csignal>
 
-#include "Fixture.h"
-#include "data/DB.h"
 #include "dbctrls/DBCtrls.h"
-#include "dbctrls/DBGrids.h"
-#include "forms/ComboBox.h"
 #include "forms/StdControls.h"
 #include "printers/Dialogs.h"
+#include "tests/support/WindowFixture.h"
+
+using namespace testsupport;
+using WindowTest = WindowFixture;
 
 namespace {
 
@@ -25,7 +23,7 @@ std::string ClassOf(const TComponent* c) {
     return out;
 }
 
-struct Stored {
+struct StoredComponent {
     const char* name;
     const char* cls;
     int left, top, width, height;  // -1: not a control
@@ -35,7 +33,7 @@ struct Stored {
 };
 
 // The stored definition as the window's layout gives it, in stored order.
-const std::vector<Stored> kLayout = {
+const std::vector<StoredComponent> kLayout = {
     {"Image1", "TImage", 9, 8, 600, 400, true, -1, {}},
     {"Image2", "TImage", 550, 29, 29, 17, true, -1, {"OnClick"}},
     {"Image3", "TImage", 520, 31, 27, 15, true, -1, {"OnClick"}},
@@ -123,7 +121,7 @@ protected:
 TEST_F(WindowTest, ComponentsAreBuiltAsStored) {
     ASSERT_EQ(Form1->ComponentCount(), static_cast<int>(kLayout.size()));
     for (std::size_t i = 0; i < kLayout.size(); ++i) {
-        const Stored& s = kLayout[i];
+        const StoredComponent& s = kLayout[i];
         SCOPED_TRACE(s.name);
         TComponent* c = Form1->Components(static_cast<int>(i));
         EXPECT_EQ(c->Name(), s.name) << "stored order";
@@ -154,7 +152,7 @@ TEST_F(WindowTest, ComponentsAreBuiltAsStored) {
     EXPECT_EQ(static_cast<TComponent*>(Form1->PrinterSetupDialog1), Form1->FindComponent("PrinterSetupDialog1"));
 }
 
-TEST_F(WindowTest, WindowSettingsAndContents) {
+TEST_F(WindowTest, LooksAsStoredWithTheTableOfAOpenBeforeItShows) {
     EXPECT_EQ(Form1->size(), QSize(619, 416));
     EXPECT_EQ(Form1->minimumSize(), Form1->maximumSize()) << "the window cannot be resized";
     EXPECT_TRUE(Form1->windowFlags() & Qt::FramelessWindowHint);
@@ -251,7 +249,7 @@ TEST_F(WindowTest, IntroScreenTakesOnlyItsCloseSpot) {
 }
 
 TEST_F(WindowTest, DoubleClickOnTheIntroSpotOnlyEndsTheIntro) {
-    Person person;
+    ModalAnswers person;
     auto boxes = person.Run([] { DoubleClick(kBothCloseSpots); });
     EXPECT_TRUE(boxes.empty()) << "the second press lands on the face's close spot as a double click";
     EXPECT_EQ(ShownControls(), kLetterChoice);
@@ -261,7 +259,7 @@ TEST_F(WindowTest, CloseSpotAsksAndEndsOnlyOnYes) {
     Click(kBothCloseSpots);  // the intro's spot
     ASSERT_EQ(ShownControls(), kLetterChoice);
     for (QPoint p : {kBothCloseSpots, kFaceCloseOnly}) {
-        auto boxes = ClickAnswered(p, {QMessageBox::No});
+        auto boxes = ClickAnswered(p, {"No"});
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, "Deseja abandonar o programa?");
         EXPECT_EQ(boxes[0].caption, "Confirme");
@@ -273,14 +271,14 @@ TEST_F(WindowTest, CloseSpotAsksAndEndsOnlyOnYes) {
         EXPECT_EQ(ShownControls(), kLetterChoice);
     }
     // While the box is open the window takes no clicks.
-    Person blocked({QMessageBox::No});
-    blocked.whileOpen = [] { QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, kMinimiseSpot); };
+    ModalAnswers blocked({"No"});
+    blocked.WhileOpen([] { QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, kMinimiseSpot); });
     EXPECT_EQ(blocked.Run([] { Click(kBothCloseSpots); }).size(), 1u);
     EXPECT_FALSE(Form1->isMinimized()) << "the minimise spot took a click behind the box";
     EXPECT_EQ(QApplication::activeWindow(), Form1) << "the window is active again after the box";
     // A click on the hint picture does nothing.
     EXPECT_TRUE(ClickAnswered(kHintPicture).empty());
-    auto boxes = ClickAnswered(kBothCloseSpots, {QMessageBox::Yes});
+    auto boxes = ClickAnswered(kBothCloseSpots, {"Yes"});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(Application->Terminated());
 }
@@ -332,7 +330,7 @@ TEST_F(WindowTest, WorkingScreenComesInThirteenChanges) {
     EXPECT_FALSE(Form1->DBNavigator1->isVisible());
     // The spots of the face now take the clicks.
     EXPECT_EQ(At(kFaceCloseOnly), Form1->Image2) << At(kFaceCloseOnly)->metaObject()->className();
-    EXPECT_EQ(ClickAnswered(kFaceCloseOnly, {QMessageBox::No}).size(), 1u);
+    EXPECT_EQ(ClickAnswered(kFaceCloseOnly, {"No"}).size(), 1u);
 }
 
 namespace {
@@ -426,14 +424,6 @@ TEST_F(WindowTest, TabFollowsTabOrderOverShownControls) {
     EXPECT_EQ(Form1->ActiveControl(), Form1->PngBitBtn7) << "Shift+Tab wraps backwards";
 }
 
-TEST_F(WindowTest, CloseRequestsEndWithoutAQuestion) {
-    Click(kBothCloseSpots);
-    Person person;
-    auto boxes = person.Run([] { KeyTo(Form1, Qt::Key_F4, Qt::AltModifier); });
-    EXPECT_TRUE(boxes.empty());
-    EXPECT_TRUE(Application->Terminated()) << "Alt+F4";
-}
-
 // The letter box's dropped list is a pop-up that holds the keyboard: the keys
 // go to it, as the window system delivers them there.
 void KeyToDroppedList(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
@@ -466,22 +456,34 @@ TEST_F(WindowTest, AltF4WithTheLetterListDroppedOnTheWorkingScreenEndsTheProgram
     EXPECT_FALSE(Application->Terminated());
 
     DropLetterList();
-    Person person;
+    ModalAnswers person;
     const auto boxes = person.Run([] { KeyToDroppedList(Qt::Key_F4, Qt::AltModifier); });
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(Application->Terminated()) << "Alt+F4 in the dropped list";
     EXPECT_FALSE(Form1->ComboBox1->DroppedDown());
 }
 
-TEST_F(WindowTest, AltF4WithTheLetterListDroppedOnTheLetterChoiceEndsTheProgram) {
+// On the letter choice screen, to the window and to the dropped list.
+class AltF4OnTheLetterChoice : public WindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AltF4OnTheLetterChoice, EndsTheProgramWithoutAQuestion) {
+    const bool dropped = GetParam();
     Click(kBothCloseSpots);
-    DropLetterList();
-    Person person;
-    const auto boxes = person.Run([] { KeyToDroppedList(Qt::Key_F4, Qt::AltModifier); });
+    if (dropped) DropLetterList();
+    ModalAnswers person;
+    const auto boxes = person.Run([&] {
+        if (dropped) KeyToDroppedList(Qt::Key_F4, Qt::AltModifier);
+        else KeyTo(Form1, Qt::Key_F4, Qt::AltModifier);
+    });
     EXPECT_TRUE(boxes.empty());
-    EXPECT_TRUE(Application->Terminated());
-    EXPECT_FALSE(Form1->DBGrid1->isVisible()) << "nothing was chosen on the way";
+    EXPECT_TRUE(Application->Terminated()) << "Alt+F4";
+    if (dropped) {
+        EXPECT_FALSE(Form1->DBGrid1->isVisible()) << "nothing was chosen on the way";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(, AltF4OnTheLetterChoice, ::testing::Bool(),
+                         [](const auto& test) { return test.param ? "ListDropped" : "ToTheWindow"; });
 
 // The end drops a record being edited, as every other way of ending does.
 TEST_F(WindowTest, AltF4WithTheLetterListDroppedDropsAPendingEdit) {
@@ -503,7 +505,7 @@ TEST_F(WindowTest, AltF4WithTheLetterListDroppedDropsAPendingEdit) {
 
 TEST_F(WindowTest, WindowManagerCloseEndsTheRunWithStatusZero) {
     QTimer::singleShot(0, [] { Form1->close(); });
-    Person person;
+    ModalAnswers person;
     int status = -1;
     auto boxes = person.Run([&] { status = Application->Run(); });
     EXPECT_TRUE(boxes.empty());
@@ -519,18 +521,12 @@ TEST_F(WindowTest, SessionEndWhileTheDeleteQuestionIsUpDeletesNothing) {
     QApplication::processEvents();
     const QPoint remove = Form1->PngBitBtn2->geometry().center();
     QTimer::singleShot(0, [remove] { Click(remove); });
-    std::string asked;
-    QTimer poll;
-    poll.setInterval(0);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || !asked.empty()) return;
-        asked = box->text().toStdString();
-        std::raise(SIGTERM);  // as the session's end reaches the program
-    });
-    poll.start();
-    EXPECT_EQ(Application->Run(), 0);
-    poll.stop();
+    ModalAnswers nobody;
+    nobody.EndSession();
+    int status = -1;
+    nobody.Run([&] { status = Application->Run(); });
+    EXPECT_EQ(status, 0);
+    const std::string asked = nobody.Boxes().empty() ? "" : nobody.Boxes()[0].text;
     EXPECT_EQ(asked, "Deseja excluir o registro atual?");
     SQLite::Database db(folder_->File("A.db"), SQLite::OPEN_READONLY);
     EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM contatos").getInt(), 1) << "the record was deleted unasked";

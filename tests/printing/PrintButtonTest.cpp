@@ -4,26 +4,17 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPageSize>
-#include <QListWidget>
 #include <QPrinter>
-#include <QTest>
-#include <csignal>
-#include <filesystem>
-#include <unistd.h>
+#include <QTemporaryDir>
+#include <QTimer>
 
-#include <gtest/gtest.h>
-
-#include "ModalAnswers.h"
 #include "PdfReadBack.h"
-#include "dbctrls/DBGrids.h"
-#include "forms/ComboBox.h"
-#include "forms/Forms.h"
 #include "forms/StdControls.h"
-#include "data/DB.h"
 #include "printers/Printers.h"
 #include "printing/Printing.h"
-#include "tests/support/DataFolder.h"
-#include "uni1/Unit1.h"
+#include "tests/support/WindowFixture.h"
+
+using namespace testsupport;
 
 namespace {
 
@@ -42,55 +33,29 @@ Rows Contacts(int count, const std::string& prefix = "Contato") {
     return rows;
 }
 
-// The real window over a temporary data folder, driven by mouse and keys.
-class PrintButton : public ::testing::Test {
+// The real window on the letter choice screen, an empty table of A and every
+// job to a PDF file.
+class PrintButton : public WindowFixture {
 protected:
+    LetterRows ContactsOfA() const override { return {}; }
     void SetUp() override {
         ASSERT_TRUE(out.isValid());
-        folder = std::make_unique<testsupport::DataFolder>();
-        folder->MakeLetterTable("A.db");
-        previousDir = std::filesystem::current_path();
-        std::filesystem::current_path(folder->Root());
-        // A fresh application object per case, as each run of the program has.
-        new TApplication();
-        Application->Initialize();
-        Application->CreateForm(Form1);
-        ASSERT_NE(Form1, nullptr);
-        Form1->Show();
-        Form1->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
-        // The intro screen's close spot leads to the letter choice.
-        QWidget* spot = Form1->childAt(QPoint(551 + 14, 29 + 8));
-        QTest::mouseClick(spot ? spot : Form1, Qt::LeftButton, {},
-                          spot ? spot->mapFrom(Form1, QPoint(565, 37)) : QPoint(565, 37));
-        ASSERT_TRUE(Form1->ComboBox1->isVisible());
+        WindowFixture::SetUp();
+        if (HasFatalFailure()) return;
+        ToLetterChoice();
         SetPrinter(std::make_unique<TPrinter>());
         UsePdf("job.pdf", 72);
         Printer()->SetTrace([this](const TPrintCall& call) { calls.push_back(call); });
     }
     void TearDown() override {
         SetPrinter(nullptr);
-        delete Application;  // and the window with it
-        Form1 = nullptr;
-        QApplication::processEvents();
-        std::filesystem::current_path(previousDir);
-        folder.reset();
+        WindowFixture::TearDown();
     }
 
     // Drops the letter box's list with its button and clicks the letter.
-    static void ChooseLetter(const QString& letter) {
-        TComboBox* box = Form1->ComboBox1;
-        QTest::mouseClick(box, Qt::LeftButton, {}, box->ButtonRect().center());
-        QListWidget* list = box->ListWidget();
-        ASSERT_TRUE(list->isVisible());
-        const auto found = list->findItems(letter, Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found[0]).center());
-        QApplication::processEvents();
-        // The offscreen platform leaves the closed list active; a screen's
-        // window manager gives the activation back to the window.
-        Form1->activateWindow();
-        QApplication::processEvents();
+    void ChooseLetter(const QString& letter) {
+        const auto boxes = ChooseWithMouse(letter);
+        ASSERT_TRUE(boxes.empty()) << boxes.front().text;
     }
     static void ClickPrintButton() {
         ASSERT_TRUE(Form1->Button1->isVisible());
@@ -113,6 +78,16 @@ protected:
         return answers;
     }
 
+    // Clicks the print button and answers Yes, OK in the print dialog and OK
+    // on the box of the failure that ends the job.
+    ModalAnswers PrintFailing() {
+        calls.clear();
+        ModalAnswers answers;
+        answers.Yes().Print(true).Ok();
+        answers.Run([] { ClickPrintButton(); });
+        return answers;
+    }
+
     std::vector<TPrintCall> Texts(int page = 0) const {
         std::vector<TPrintCall> texts;
         int current = 1;
@@ -132,8 +107,6 @@ protected:
         return n;
     }
 
-    std::unique_ptr<testsupport::DataFolder> folder;
-    std::filesystem::path previousDir;
     QTemporaryDir out;
     QString pdfFile;
     std::vector<TPrintCall> calls;
@@ -162,7 +135,7 @@ TEST_F(PrintButton, NoPrintsNothingAndAnEmptyTableGivesOneEmptyPage) {
 // The worked case and another resolution: the layout follows the printer's
 // resolution and the font's metrics, the fixed offsets are device pixels.
 TEST_F(PrintButton, RowsStandAtTheAdvanceOfTheFontAtThePrintersResolution) {
-    folder->MakeLetterTable("B.db", Contacts(2));
+    Folder().MakeLetterTable("B.db", Contacts(2));
     ChooseLetter("B");
     struct Case { int dpi, height; int y[4]; } cases[] = {
         {600, -83, {20, 108, 196, 284}},
@@ -209,8 +182,8 @@ TEST_F(PrintButton, RowsStandAtTheAdvanceOfTheFontAtThePrintersResolution) {
 TEST_F(PrintButton, PagesBreakAfterTheRowThatPassesTheMarginWithTitleAndHeadsOnEach) {
     const int height = Printer()->PageHeight();
     const int n = RowsPerPage(height, 15, 175);  // 72 dpi: the font is 10 pixels high
-    folder->MakeLetterTable("C.db", Contacts(n));
-    folder->MakeLetterTable("D.db", Contacts(2 * n + 3));
+    Folder().MakeLetterTable("C.db", Contacts(n));
+    Folder().MakeLetterTable("D.db", Contacts(2 * n + 3));
 
     // A whole page of rows: the break still follows, leaving an empty page.
     ChooseLetter("C");
@@ -245,7 +218,7 @@ TEST_F(PrintButton, PagesBreakAfterTheRowThatPassesTheMarginWithTitleAndHeadsOnE
 }
 
 TEST_F(PrintButton, LandscapeChosenInTheDialogWidensTheMarginForThisAndLaterJobs) {
-    folder->MakeLetterTable("E.db", Contacts(60));
+    Folder().MakeLetterTable("E.db", Contacts(60));
     ChooseLetter("E");
     PrintNow(true, "landscape");
     EXPECT_EQ(Printer()->Orientation(), poLandscape);
@@ -274,7 +247,7 @@ TEST_F(PrintButton, LandscapeChosenInTheDialogWidensTheMarginForThisAndLaterJobs
 TEST_F(PrintButton, ALongValueRunsOnUnderTheNextColumnUncut) {
     const std::string longName = "Maria Aparecida dos Santos Figueiredo e Albuquerque";
     const std::string longNote = std::string("observação ") + std::string(120, 'x');
-    folder->MakeLetterTable("F.db", {{longName, "3333-0000", "9999-0000", "m@exemplo.com.br", longNote}});
+    Folder().MakeLetterTable("F.db", {{longName, "3333-0000", "9999-0000", "m@exemplo.com.br", longNote}});
     ChooseLetter("F");
     UsePdf("long.pdf", 300);
     PrintNow();
@@ -310,7 +283,7 @@ TEST_F(PrintButton, ALongValueRunsOnUnderTheNextColumnUncut) {
 // the character cell: what a row draws must leave the tails of the letters
 // above it (the cedilla, g, j, p, q, y) as the same text drawn alone has them.
 TEST_F(PrintButton, EveryRowKeepsItsDescendersAtHighResolution) {
-    folder->MakeLetterTable("J.db", {{"Conceição", "3333-0001", "9999-0001", "c@exemplo.com.br", "gaja"},
+    Folder().MakeLetterTable("J.db", {{"Conceição", "3333-0001", "9999-0001", "c@exemplo.com.br", "gaja"},
                                      {"Joaquim", "3333-0002", "9999-0002", "j@exemplo.com.br", "pouquinho"},
                                      {"gypsy", "3333-0003", "9999-0003", "g@exemplo.com.br", "yoga"}});
     ChooseLetter("J");
@@ -360,7 +333,7 @@ TEST_F(PrintButton, EveryRowKeepsItsDescendersAtHighResolution) {
 // Beyond the last column a value runs on to the edge of the printable area,
 // and no further: the paper's margin stays white.
 TEST_F(PrintButton, ALongValueStopsAtTheEdgeOfThePrintableArea) {
-    folder->MakeLetterTable("K.db", {{"Kátia", "3333-0000", "9999-0000", "k@exemplo.com.br", std::string(300, 'W')}});
+    Folder().MakeLetterTable("K.db", {{"Kátia", "3333-0000", "9999-0000", "k@exemplo.com.br", std::string(300, 'W')}});
     ChooseLetter("K");
     UsePdf("margin.pdf", 150);
     PrintNow();
@@ -388,7 +361,7 @@ TEST_F(PrintButton, ALongValueStopsAtTheEdgeOfThePrintableArea) {
 // exactly on the bottom margin stays on the page and the next row is drawn
 // there; one pixel less of page breaks before it.
 TEST_F(PrintButton, ALineLandingExactlyOnTheBottomMarginDoesNotBreak) {
-    folder->MakeLetterTable("L.db", Contacts(12));
+    Folder().MakeLetterTable("L.db", Contacts(12));
     ChooseLetter("L");
     // At 72 dpi the advance is 15; after k rows the next line starts at 20 + (k + 2) * 15.
     struct Case { int pageHeight, rowsOnFirstPage; } cases[] = {
@@ -414,18 +387,13 @@ TEST_F(PrintButton, ALineLandingExactlyOnTheBottomMarginDoesNotBreak) {
 }
 
 TEST_F(PrintButton, AMissingFieldFailsAfterTheLeftColumnsOfTheFirstRowAndEndsTheJob) {
-    folder->MakeTable("G.db",
-                      "CREATE TABLE contatos (\"Nome\" VARCHAR(40) PRIMARY KEY, \"Tel. Residencial\" VARCHAR(20), "
-                      "\"Tel. Celular\" VARCHAR(20), \"OBS\" VARCHAR(255))",
-                      {{testsupport::T("Gustavo"), testsupport::T("3333-1111"), testsupport::T("9999-1111"),
-                        testsupport::T("nota")},
-                       {testsupport::T("Gisele"), testsupport::T("3333-2222"), testsupport::T("9999-2222"),
-                        testsupport::T("nota")}});
+    Folder().MakeTable("G.db",
+                       "CREATE TABLE contatos (\"Nome\" VARCHAR(40) PRIMARY KEY, \"Tel. Residencial\" VARCHAR(20), "
+                       "\"Tel. Celular\" VARCHAR(20), \"OBS\" VARCHAR(255))",
+                       {{T("Gustavo"), T("3333-1111"), T("9999-1111"), T("nota")},
+                        {T("Gisele"), T("3333-2222"), T("9999-2222"), T("nota")}});
     ChooseLetter("G");
-    calls.clear();
-    ModalAnswers answers;
-    answers.Yes().Print(true).Ok();
-    answers.Run([] { ClickPrintButton(); });
+    const ModalAnswers answers = PrintFailing();
     ASSERT_EQ(answers.Boxes().size(), 2u);
     EXPECT_EQ(answers.Boxes()[1].text, "Table1: Field 'E-mail' not found.");
     EXPECT_FALSE(Printer()->Printing());
@@ -447,16 +415,10 @@ TEST_F(PrintButton, AMissingFieldFailsAfterTheLeftColumnsOfTheFirstRowAndEndsThe
 
 TEST_F(PrintButton, AClosedTableFailsWithAnEmptyPagePrinted) {
     ChooseLetter("A");  // the working screen comes with the first table that opens
-    ModalAnswers openFails;
-    openFails.Ok();
-    openFails.Run([] { ChooseLetter("Q"); });  // no such table file
-    ASSERT_EQ(openFails.Boxes().size(), 1u);
+    ASSERT_EQ(ChooseWithMouse("Q", {"OK"}).size(), 1u);  // no such table file
     ASSERT_FALSE(Form1->Table1->Active());
 
-    calls.clear();
-    ModalAnswers answers;
-    answers.Yes().Print(true).Ok();
-    answers.Run([] { ClickPrintButton(); });
+    const ModalAnswers answers = PrintFailing();
     ASSERT_EQ(answers.Boxes().size(), 2u);
     EXPECT_EQ(answers.Boxes()[1].text, "Table1: Cannot perform this operation on a closed dataset.");
     EXPECT_FALSE(Printer()->Printing());
@@ -465,7 +427,7 @@ TEST_F(PrintButton, AClosedTableFailsWithAnEmptyPagePrinted) {
 }
 
 TEST_F(PrintButton, TheTitleNamesTheOpenTablesLetterAfterAKeyResetTheBoxToA) {
-    folder->MakeLetterTable("M.db", Contacts(1, "Marcos"));
+    Folder().MakeLetterTable("M.db", Contacts(1, "Marcos"));
     ChooseLetter("M");
     QTest::keyClick(Form1->ComboBox1->EditWidget(), Qt::Key_Right);
     ASSERT_EQ(Form1->ComboBox1->Text(), "A");
@@ -479,7 +441,7 @@ TEST_F(PrintButton, TheTitleNamesTheOpenTablesLetterAfterAKeyResetTheBoxToA) {
 }
 
 TEST_F(PrintButton, AnEditPendingInTheGridIsPostedByTheWalkAndPrinted) {
-    folder->MakeLetterTable("H.db", {{"Helena", "3333-0001"}, {"Hugo", "3333-0002"}});
+    Folder().MakeLetterTable("H.db", {{"Helena", "3333-0001"}, {"Hugo", "3333-0002"}});
     ChooseLetter("H");
     // The telephone of the current (first) record, typed over in its cell.
     TDBGrid* grid = Form1->DBGrid1;
@@ -488,33 +450,23 @@ TEST_F(PrintButton, AnEditPendingInTheGridIsPostedByTheWalkAndPrinted) {
     ASSERT_EQ(Form1->Table1->State(), dsEdit);
     PrintNow();
     EXPECT_EQ(Form1->Table1->State(), dsBrowse);
-    EXPECT_EQ(folder->Rows("H.db", "1").at(0).at(1).text, "4444-9999");
+    EXPECT_EQ(Folder().Rows("H.db", "1").at(0).at(1).text, "4444-9999");
     EXPECT_EQ(Texts().at(7).text, "4444-9999");
 }
 
 // The end of the session while the print dialog is up: nobody answered it,
 // so nothing is printed, and the program ends with status 0.
 TEST_F(PrintButton, SessionEndWhileThePrintDialogIsUpPrintsNothing) {
-    folder->MakeLetterTable("G.db", Contacts(3));
+    Folder().MakeLetterTable("G.db", Contacts(3));
     ChooseLetter("G");
     calls.clear();
     QTimer::singleShot(0, [] { ClickPrintButton(); });
-    bool dialogMet = false;
-    QTimer poll;
-    poll.setInterval(0);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
-            for (QAbstractButton* b : box->buttons())
-                if (box->buttonRole(b) == QMessageBox::YesRole) b->click();
-        } else if (qobject_cast<QPrintDialog*>(modal) && modal->isVisible() && !dialogMet) {
-            dialogMet = true;
-            std::raise(SIGTERM);  // as the session's end reaches the program
-        }
-    });
-    poll.start();
-    EXPECT_EQ(Application->Run(), 0);
-    poll.stop();
+    ModalAnswers answers;
+    answers.Yes().EndSession();
+    int status = -1;
+    answers.Run([&] { status = Application->Run(); });
+    EXPECT_EQ(status, 0);
+    const bool dialogMet = answers.PrintDialogs() == 1;
     EXPECT_TRUE(dialogMet);
     EXPECT_TRUE(calls.empty()) << "a job was begun unasked";
     EXPECT_FALSE(QFile::exists(pdfFile));

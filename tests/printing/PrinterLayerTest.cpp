@@ -1,20 +1,17 @@
 // The printer layer on its own: font heights, real jobs to PDF read back,
 // the one-open-job rule, the set-up dialog answered as a person would.
-#include <QApplication>
-#include <QDialogButtonBox>
 #include <QImage>
-#include <QPrintDialog>
 #include <QPrinter>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "PdfReadBack.h"
 #include "printers/Dialogs.h"
 #include "printers/Printers.h"
+#include "tests/support/ModalAnswers.h"
+
+using testsupport::ModalAnswers;
 
 namespace {
 
@@ -202,42 +199,23 @@ TEST_F(PrinterLayer, WithoutADefaultPrinterNothingCanBegin) {
     EXPECT_FALSE(printer->Printing());
     ExpectPrinterError([&] { printer->Orientation(); }, "There is no default printer currently selected");
     TPrinterSetupDialog dialog(nullptr);
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QPrintDialog*>(w); d && d->isVisible()) {
-                shown = true;
-                d->reject();
-            }
+    ModalAnswers nobody;  // a dialog that came would be cancelled
+    nobody.Run([&] {
+        ExpectPrinterError([&] { dialog.Execute(); }, "There is no default printer currently selected");
     });
-    ExpectPrinterError([&] { dialog.Execute(); }, "There is no default printer currently selected");
-    QApplication::processEvents();
+    const bool shown = nobody.PrintDialogs() > 0;
     EXPECT_FALSE(shown);  // the current printer is read before the dialog shows
 }
 
-// Answers the print dialog that is about to open: optionally picks an
-// orientation in its properties, then presses OK or Cancel.
-void AnswerPrintDialog(bool ok, const QString& orientation = {}) {
-    QTimer::singleShot(0, [=] {
-        QPrintDialog* dialog = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QPrintDialog*>(w); d && d->isVisible()) dialog = d;
-        ASSERT_NE(dialog, nullptr);
-        auto finish = [dialog, ok] { ok ? dialog->accept() : dialog->reject(); };
-        if (orientation.isEmpty()) return finish();
-        auto* properties = dialog->findChild<QPushButton*>("properties");
-        ASSERT_NE(properties, nullptr);
-        QTimer::singleShot(0, [=] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* choice = w->isVisible() && w != dialog ? w->findChild<QRadioButton*>(orientation) : nullptr;
-                if (!choice) continue;
-                choice->click();
-                if (auto* buttons = w->findChild<QDialogButtonBox*>()) buttons->button(QDialogButtonBox::Ok)->click();
-            }
-            QTimer::singleShot(0, finish);
-        });
-        properties->click();
-    });
+// Runs the set-up dialog, answered as given: optionally an orientation picked
+// in its properties, then OK or Cancel; returns what Execute returned.
+bool ExecuteAnswered(TPrinterSetupDialog& dialog, bool ok, const QString& orientation = {}) {
+    ModalAnswers person;
+    person.Print(ok, orientation);
+    bool result = false;
+    person.Run([&] { result = dialog.Execute(); });
+    EXPECT_TRUE(person.AllAnswered()) << "no print dialog came";
+    return result;
 }
 
 TEST_F(PrinterLayer, SetupDialogOkMakesTheChoiceCurrentAndCancelChangesNothing) {
@@ -247,25 +225,21 @@ TEST_F(PrinterLayer, SetupDialogOkMakesTheChoiceCurrentAndCancelChangesNothing) 
     const int portraitHeight = printer->PageHeight();
     ASSERT_EQ(printer->Orientation(), poPortrait);
 
-    AnswerPrintDialog(false, "landscape");
-    EXPECT_FALSE(dialog.Execute());
+    EXPECT_FALSE(ExecuteAnswered(dialog, false, "landscape"));
     EXPECT_EQ(printer->Orientation(), poPortrait);
 
-    AnswerPrintDialog(true, "landscape");
-    EXPECT_TRUE(dialog.Execute());
+    EXPECT_TRUE(ExecuteAnswered(dialog, true, "landscape"));
     EXPECT_EQ(printer->Orientation(), poLandscape);
     EXPECT_LT(printer->PageHeight(), portraitHeight);
 
     // Kept from job to job and through a plain OK.
-    AnswerPrintDialog(true);
-    EXPECT_TRUE(dialog.Execute());
+    EXPECT_TRUE(ExecuteAnswered(dialog, true));
     EXPECT_EQ(printer->Orientation(), poLandscape);
     printer->BeginDoc();
     printer->EndDoc();
     EXPECT_EQ(printer->Orientation(), poLandscape);
     // Every setting but portrait counts as landscape.
-    AnswerPrintDialog(true, "reversePortrait");
-    EXPECT_TRUE(dialog.Execute());
+    EXPECT_TRUE(ExecuteAnswered(dialog, true, "reversePortrait"));
     EXPECT_EQ(printer->Orientation(), poLandscape);
     const QStringList size = pdf::Info(File("setup.pdf"), "Page size").split(' ');
     ASSERT_GE(size.size(), 3);

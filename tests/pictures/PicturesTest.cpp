@@ -4,7 +4,6 @@
 #include <QByteArray>
 #include <QColor>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -239,10 +238,3 @@ TEST(Pictures, GlyphsHaveTransparentCornersAndCutOffRows) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
