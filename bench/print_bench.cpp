@@ -16,6 +16,7 @@
 //            --limit-ms it fails when a wait is longer, or when the job is too
 //            short to tell.
 // --pdf-dir  keeps the last PDF of each side there, program.pdf and bare.pdf.
+// --side     the jobs of one side only, for a profiler.
 #include <QApplication>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -215,7 +216,7 @@ bool Repaint(const Options& o, const std::string& pdf) {
     std::printf("repaint (%s every 5 ms) during a job of %.0f ms: %d requests, %d answers during the job, "
                 "%d unanswered; longest wait %.1f ms\n",
                 o.repaint.c_str(), job.ms, r.requests, r.answeredBeforeStop, r.unanswered, r.longestWaitMs);
-    bench::PrintResult("longest wait for a repaint (" + o.repaint + ") during the job, ms", r.longestWaitMs);
+    bench::PrintResult("  longest wait for a repaint (" + o.repaint + ") during one more job, ms", r.longestWaitMs);
     if (o.limitMs <= 0) return r.unanswered == 0;
     std::string failure;
     if (r.unanswered > 0) failure = "requests were never answered";
@@ -268,6 +269,11 @@ int RunBench(const Options& o, const std::string& work) {
                                  " pages (" + std::to_string(o.pairs) + " pairs)";
         bench::PrintResult(what + ", ms", median[0], median[1]);
         bench::PrintResult("  the same per row, us", perRow[0], perRow[1]);
+        if (o.sides[0] && o.sides[1]) {
+            std::vector<double> ratios;
+            for (int i = 0; i < o.pairs; ++i) ratios.push_back(times[0][i] / times[1][i]);
+            std::printf("the pairs' own ratios, median: %.2f\n", bench::Median(ratios));
+        }
     }
     if (ok && !o.repaint.empty()) ok = Repaint(o, programPdf);
     if (!o.pdfDir.empty()) {

@@ -168,7 +168,9 @@ int main(int argc, char** argv) {
             }
             std::printf("  %-36s %8.2f %8.2f\n", steps[m], median[0][m], median[1][m]);
         }
-        std::printf("\n");
+        std::vector<double> ratios;
+        for (int i = 0; i < pairs; ++i) ratios.push_back(runs[0][i].flushed / runs[1][i].flushed);
+        std::printf("\nthe pairs' own ratios, median: %.2f\n", bench::Median(ratios));
         bench::PrintResult("start-up to first paint, ms (" + std::to_string(pairs) + " pairs)", median[0][4],
                            median[1][4]);
     } catch (const std::exception& e) {
