@@ -1,5 +1,4 @@
-// What the benchmarks share: the clock that several processes can compare,
-// medians, a temporary folder that goes with its owner, and a data folder of
+// What the benchmarks share besides the clock: medians, a temporary folder that goes with its owner, and a data folder of
 // generated contacts.
 #pragma once
 
@@ -8,12 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace bench {
+#include "bench/Clock.h"
 
-// CLOCK_MONOTONIC in nanoseconds: one clock for the driver and the programs
-// it starts.
-std::int64_t NowNs();
-inline double Ms(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }
+namespace bench {
 
 double Median(std::vector<double> values);
 

@@ -21,7 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "bench/BenchSupport.h"
+#include "bench/Clock.h"
 
 namespace {
 

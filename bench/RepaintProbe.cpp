@@ -12,7 +12,7 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "bench/BenchSupport.h"
+#include "bench/Clock.h"
 
 namespace bench {
 
