@@ -18,6 +18,7 @@
 // --pdf-dir  keeps the last PDF of each side there, program.pdf and bare.pdf.
 // --side     the jobs of one side only, for a profiler.
 #include <QApplication>
+#include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
@@ -231,7 +232,8 @@ int RunBench(const Options& o, const std::string& work) {
     const std::string programPdf = work + "/program.pdf";
     const std::string barePdf = work + "/bare.pdf";
     Printer()->PrintToFile(QString::fromStdString(programPdf));  // at the device's own resolution
-    if (o.landscape) Printer()->SetOrientation(poLandscape);
+    // As a user choosing landscape in the set-up dialog would.
+    if (o.landscape) Printer()->Device().setPageOrientation(QPageLayout::Landscape);
     bool ok = true;
     if (o.check) ok = Check(programPdf, barePdf);
 
