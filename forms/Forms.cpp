@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -185,15 +186,26 @@ void TApplication::Minimize() {
     mainForm_->showMinimized();
 }
 
-int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+int TApplication::ExecModal(QDialog& box) {
+    // The window to give the activation back to. Without a window manager the
+    // activation that a box just closed in the same handler gave back is still
+    // on its way, so no window is active yet: then it is the one the box
+    // stands over.
     QPointer<QWidget> active = QApplication::activeWindow();
+    if ((!active || !active->isVisible()) && box.parentWidget()) active = box.parentWidget()->window();
+    box.setWindowModality(Qt::ApplicationModal);
+    const int result = box.exec();
+    if (active) active->activateWindow();
+    return result;
+}
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
     QWidget* owner = nullptr;
     if (!(flags & MB_TASKMODAL) && mainForm_ && mainForm_->isVisible()) owner = mainForm_;
     QMessageBox box(owner);
     box.setTextFormat(Qt::PlainText);
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(QString::fromStdString(text));
-    box.setWindowModality(Qt::ApplicationModal);
     switch (flags & 0xF0) {
     case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
     case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
@@ -223,11 +235,10 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
     const std::size_t defaultIndex = std::min<std::size_t>((flags >> 8) & 0xF, choices.size() - 1);
     if (auto* push = qobject_cast<QPushButton*>(buttons[defaultIndex])) box.setDefaultButton(push);
     const bool wasTerminated = terminated_;
-    box.exec();
+    ExecModal(box);
     int result = 0;
     for (std::size_t i = 0; i < buttons.size(); ++i)
         if (box.clickedButton() == buttons[i]) result = choices[i].id;
-    if (active) active->activateWindow();
     // The end of the session closes the box unanswered: the caller must not
     // act on it (a delete goes ahead on anything but No).
     if (terminated_ && !wasTerminated) Abort();

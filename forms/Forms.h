@@ -22,6 +22,7 @@ enum : unsigned {
 };
 enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 
+class QDialog;
 class TForm;
 
 // A published component field: stores the component when its class fits.
@@ -77,6 +78,11 @@ public:
     // the MessageBoxA ones. Every other window takes no input meanwhile.
     // The end of the session while it is up raises EAbort: nobody answered.
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
+    // Runs one of the program's modal boxes: every other window takes no
+    // input while it is up, and the window that was active before it (or, when
+    // none is yet, the window it stands over) is active again afterwards,
+    // however it was closed. Returns what the box's exec returned.
+    int ExecModal(QDialog& box);
     // Shows an exception that escaped a handler: nothing for EAbort, else the
     // exception box.
     void HandleException(const std::exception& e);

@@ -655,6 +655,33 @@ TEST_F(Commands, AReadOnlyTableRefusesTheChangingButtons) {
     EXPECT_EQ(StoredRows("C.db"), S0);
 }
 
+// The question and then the engine's refusal, both in the remove button's
+// handler, with no window manager to hand the activation back: the window
+// is active again with the focus where it was, and takes the next key.
+TEST_F(Commands, AfterTheQuestionAndTheRefusalTheWindowTakesTheNextKey) {
+    ReadOnlyFile file(Folder().File("C.db"));
+    if (!file.ReadOnly()) GTEST_SKIP() << "cannot make a file read-only here";
+    ToWorkingScreen("C");
+    ClickCell(Table()->ActiveRow(), 0);
+    ASSERT_EQ(FocusedControl(), Grid());
+    for (Input input : {Input::Accelerator, Input::Click}) {
+        SCOPED_TRACE(input == Input::Click ? "click" : "accelerator");
+        QWidget* focus = input == Input::Click ? Btn(kRemove) : FocusedControl();
+        ModalAnswers person({"Yes", "OK"});
+        person.Run([&] {
+            if (input == Input::Click) Click(kRemove);
+            else Key(Qt::Key_R, Qt::AltModifier);
+        });
+        ASSERT_EQ(person.Boxes().size(), 2u);
+        EXPECT_EQ(QApplication::activeWindow(), Form1);
+        ASSERT_EQ(FocusedControl(), focus);
+        const std::string before = Name();
+        Key(kAccelerator[kNext], Qt::AltModifier);
+        EXPECT_NE(Name(), before) << "the key reached the window";
+    }
+    EXPECT_EQ(StoredRows("C.db"), S0);
+}
+
 // ---------------------------------------------------------------------------
 // The navigator on its own: the order of a press and its guards.
 

@@ -122,6 +122,7 @@ TEST_F(PrintButton, NoPrintsNothingAndAnEmptyTableGivesOneEmptyPage) {
     EXPECT_EQ(no.Boxes()[0].text, "Deseja realmente imprimir?");
     EXPECT_EQ(no.Boxes()[0].icon, QMessageBox::Question);
     EXPECT_EQ(no.Boxes()[0].defaultRole, QMessageBox::NoRole);
+    EXPECT_EQ(QApplication::activeWindow(), Form1) << "the window is active again after the question";
     EXPECT_TRUE(calls.empty());
     EXPECT_FALSE(QFile::exists(pdfFile));
 

@@ -66,6 +66,7 @@ TEST_F(WindowTest, ExceptionInAHandlerShowsItsMessageAndGoesOn) {
     EXPECT_EQ(boxes[0].buttons, (std::vector<std::string>{"OK"}));
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_EQ(QApplication::activeWindow(), Form1) << "the window is active again after the box";
     // The window goes on: the next click reaches the handler again.
     EXPECT_EQ(ClickAnswered(kBothCloseSpots, {"OK"}).size(), 1u);
     EXPECT_EQ(reached, 2);
@@ -75,6 +76,26 @@ TEST_F(WindowTest, ExceptionInAHandlerShowsItsMessageAndGoesOn) {
     boxes = ClickAnswered(kBothCloseSpots, {"OK"});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "<b>x</b> & y.");
+}
+
+// Two boxes in one handler, with no window manager to hand the activation
+// back: the window is active again afterwards, the focus where it was.
+TEST_F(WindowTest, AQuestionThenAnExceptionBoxLeaveTheWindowActive) {
+    ToLetterChoice();
+    Box()->SetFocus();
+    QApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    Form1->Image2->OnClick = [](TObject*) {
+        if (Application->MessageBox("Deseja?", "Confirme", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
+            throw Exception("Table is busy");
+    };
+    ModalAnswers person({"Yes", "OK"});
+    person.Run([] { QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, kFaceCloseOnly); });
+    ASSERT_EQ(person.Boxes().size(), 2u);
+    EXPECT_EQ(person.Boxes()[1].text, "Table is busy.");
+    EXPECT_EQ(QApplication::activeWindow(), Form1);
+    EXPECT_EQ(QApplication::focusWidget(), focus);
 }
 
 TEST_F(WindowTest, AbortShowsNothingAndTheNextClickWorks) {
