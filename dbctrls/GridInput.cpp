@@ -76,7 +76,7 @@ void TDBGrid::DeleteKey() {
         QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
         box.setDefaultButton(ok);
         box.setEscapeButton(cancel);
-        box.exec();
+        Application->ExecModal(box);
         if (box.clickedButton() != ok) return;
     }
     HideEditor();

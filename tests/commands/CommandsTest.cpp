@@ -128,8 +128,6 @@ protected:
         return out;
     }
 
-    // Once a box is closed the window is active again, with the focus
-    // where it was.
     // The window's control that holds the keyboard focus (the grid also while
     // its cell editor has it).
     static QWidget* FocusedControl() {
@@ -137,8 +135,9 @@ protected:
         while (w && !dynamic_cast<TWinControl*>(w)) w = w->parentWidget();
         return w;
     }
+    // Once a box is closed the window is active again by the program's own
+    // doing, with the focus where it was.
     static void Settle() {
-        GiveTheActivationBack();
         EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 500))
             << "the focus comes back once the box is closed";
     }

@@ -200,6 +200,26 @@ TEST_F(GridOnWindow, CtrlDeleteAsksAndOnlyOkDeletes) {
     EXPECT_EQ(Current(0), "Bruno");
 }
 
+// With no window manager to hand it back, the window is active again after
+// the question by the program's own doing, and the grid takes the next key.
+TEST_F(GridOnWindow, AfterTheDeleteQuestionTheGridHasTheKeyboardAgain) {
+    ToWorkingScreen("B");
+    FocusCell(0);
+    Key(Qt::Key_Down);  // Bia
+    for (const std::string answer : {"Cancel", "", "OK"}) {
+        SCOPED_TRACE(answer.empty() ? "Esc" : answer);
+        ModalAnswers person({answer});
+        person.Run([] { Key(Qt::Key_Delete, Qt::ControlModifier); });
+        ASSERT_EQ(person.Boxes().size(), 1u);
+        EXPECT_EQ(QApplication::activeWindow(), Form1);
+        ASSERT_EQ(QApplication::focusWidget(), Grid());
+        Key(Qt::Key_Up);
+        EXPECT_EQ(Current(0), "Bento") << "the key reached the grid";
+        Key(Qt::Key_Down);
+    }
+    EXPECT_EQ(Stored("B.db"), (std::vector<std::string>{"Bento", "Bruno"}));
+}
+
 TEST_F(GridOnWindow, DuplicateKeyShowsTheEngineErrorAndKeepsTheRowPending) {
     ToWorkingScreen("B");
     FocusCell(0);

@@ -112,7 +112,6 @@ std::vector<MetBox> WindowFixture::KeyAnswered(Qt::Key key, Qt::KeyboardModifier
                                                std::vector<std::string> answers) {
     ModalAnswers person(answers);
     person.Run([&] { Key(key, modifiers); });
-    GiveTheActivationBack();
     return person.Boxes();
 }
 

@@ -79,7 +79,8 @@ protected:
     // Keys to whatever has the keyboard focus, as the keyboard sends them.
     static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
     static void Type(const QString& text);
-    // A key whose handling opens a modal box, answered as given.
+    // A key whose handling opens a modal box, answered as given. Nothing
+    // gives the activation back afterwards: the program does that itself.
     static std::vector<MetBox> KeyAnswered(Qt::Key key, Qt::KeyboardModifiers modifiers,
                                            std::vector<std::string> answers);
 
