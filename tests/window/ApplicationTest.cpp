@@ -357,7 +357,7 @@ TEST(StartUp, AMissingOrUnreadablePictureEndsTheStart) {
     };
     const std::string files[] = {
         pictures.filePath("missing.jpg").toStdString(),
-        write("header.jpg", QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 13) + QByteArray(64, '\x7F')),
+        write("header.jpg", QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + QByteArray(64, '\x7F')),
         write("header.png", QByteArray("\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR", 16) + QByteArray(64, '\x7F')),
         write("text.png", "no picture at all\n"),
     };
