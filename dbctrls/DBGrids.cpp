@@ -66,7 +66,6 @@ private:
 TDBGrid::TDBGrid(TComponent* owner, QWidget* parent)
     : TWinControl(owner, parent),
       link_(std::make_unique<Link>(this)),
-      editor_(new dbgrid_detail::InplaceEdit(this)),
       vbar_(new QScrollBar(Qt::Vertical, this)),
       hbar_(new QScrollBar(Qt::Horizontal, this)),
       color_(QApplication::palette().color(QPalette::Base)) {
@@ -91,8 +90,6 @@ TDBGrid::TDBGrid(TComponent* owner, QWidget* parent)
         const auto inside = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
         if (inside(old) && now && !inside(now) && now->window() == window()) Guard([this] { FocusLeft(); });
     });
-    geometry_.SetRowHeight(LineHeight(font()));
-    titleHeight_ = LineHeight(titleFont_);
 }
 
 TDBGrid::~TDBGrid() {
@@ -117,16 +114,23 @@ void TDBGrid::SetOptions(TDBGridOptions options) {
 
 void TDBGrid::SetColor(const QColor& color) {
     color_ = color;
-    QPalette p = editor_->palette();
-    p.setColor(QPalette::Base, color);
-    editor_->setPalette(p);
+    colorSet_ = true;
+    if (editor_) ApplyEditorColor();
     update();
+}
+
+void TDBGrid::ApplyEditorColor() {
+    QPalette p = editor_->palette();
+    p.setColor(QPalette::Base, color_);
+    editor_->setPalette(p);
 }
 
 void TDBGrid::SetTitleFont(const QFont& font) {
     titleFont_ = font;
-    titleHeight_ = LineHeight(titleFont_);
-    if (Active()) BuildColumns();
+    if (PartsMade()) {
+        titleHeight_ = LineHeight(titleFont_);
+        if (Active()) BuildColumns();
+    }
     UpdateScrollBars();
     update();
 }
@@ -212,6 +216,15 @@ void TDBGrid::SetColumnWidth(int index, int width) {
     update();
 }
 
+void TDBGrid::CreateParts() {
+    editor_ = new dbgrid_detail::InplaceEdit(this);
+    editor_->stackUnder(vbar_);  // under the scroll bars, as if made before them
+    if (colorSet_) ApplyEditorColor();
+    geometry_.SetRowHeight(LineHeight(font()));
+    titleHeight_ = LineHeight(titleFont_);
+    if (Active()) BuildColumns();
+}
+
 // Columns from the fields, in field order: the display width in "0"s plus 4,
 // at least the title's width plus 4.
 void TDBGrid::BuildColumns() {
@@ -219,7 +232,7 @@ void TDBGrid::BuildColumns() {
     col_ = 0;
     geometry_.SetOffset(0);
     TDataSet* ds = DataSet();
-    if (!ds || !Active()) return;
+    if (!ds || !Active() || !PartsMade()) return;
     const QFontMetrics cell(font());
     const QFontMetrics title(titleFont_);
     const int zero = cell.horizontalAdvance(QLatin1Char('0'));
@@ -232,6 +245,9 @@ void TDBGrid::BuildColumns() {
 }
 
 void TDBGrid::UpdateBufferCount() {
+    // Until it is measured the grid shows no row and asks for none beyond the
+    // data set's current one.
+    if (!PartsMade()) return;
     if (link_->BufferCount() != VisibleRowCount()) link_->SetBufferCount(VisibleRowCount());
 }
 
@@ -335,8 +351,9 @@ void TDBGrid::resizeEvent(QResizeEvent* e) {
 
 void TDBGrid::FontChanged() {
     // Rows are as tall as the font; an unstored title font follows it.
-    geometry_.SetRowHeight(LineHeight(font()));
     if (!titleFontSet_) titleFont_ = font();
+    if (!PartsMade()) return;
+    geometry_.SetRowHeight(LineHeight(font()));
     titleHeight_ = LineHeight(titleFont_);
     if (Active()) BuildColumns();
     UpdateScrollBars();

@@ -81,7 +81,7 @@ public:
     QRect CellRect(int row, int column) const;  // row of the data set's window
     std::string CellText(int row, int column) const;
     bool EditorMode() const;
-    QLineEdit* Editor() const;
+    QLineEdit* Editor() const;  // null until the grid first shows
     QScrollBar* VerticalBar() const { return vbar_; }
     QScrollBar* HorizontalBar() const { return hbar_; }
     // Writes the editor's typed text into the record; true when it wrote.
@@ -92,6 +92,10 @@ public:
     bool TakesTypedCharacters() const override { return true; }
 
 protected:
+    // The parts, made when the grid first shows: its cell editor, and the
+    // heights of its rows and titles and its columns' widths, which come from
+    // its fonts. Until then it has no columns and asks for no rows.
+    void CreateParts() override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -127,6 +131,7 @@ private:
     // Tab or Shift+Tab without Ctrl or Alt: a move between cells.
     static bool IsPlainTab(const QKeyEvent* k);
     void FontChanged();
+    void ApplyEditorColor();
 
     void BuildColumns();
     void UpdateBufferCount();
@@ -166,7 +171,7 @@ private:
     QPoint CellsOrigin() const;    // the top-left of the first row's first column, unscrolled
 
     std::unique_ptr<TDataLink> link_;  // a Link
-    dbgrid_detail::InplaceEdit* editor_;
+    dbgrid_detail::InplaceEdit* editor_ = nullptr;
     QScrollBar* vbar_;
     QScrollBar* hbar_;
     ColumnGeometry geometry_;
@@ -175,6 +180,7 @@ private:
     QFont titleFont_;
     int col_ = 0;  // the current column, in display order
     int titleHeight_ = 18;
+    bool colorSet_ = false;
     bool editorShown_ = false;
     bool titleFontSet_ = false;  // stored; else it follows the grid's font
     bool inFocusLeave_ = false;

@@ -79,29 +79,47 @@ void DropList::hideEvent(QHideEvent* e) {
 using combobox_detail::DropList;
 using combobox_detail::EditField;
 
-TComboBox::TComboBox(TComponent* owner, QWidget* parent)
-    : TWinControl(owner, parent), edit_(new EditField(this)), list_(new DropList(this)) {
+TComboBox::TComboBox(TComponent* owner, QWidget* parent) : TWinControl(owner, parent) {
     setFocusPolicy(Qt::StrongFocus);
-    setFocusProxy(edit_);
-    connect(edit_, &QLineEdit::textEdited, this, [this](const QString&) { UserEdited(); });
     color_ = QApplication::palette().color(QPalette::Base);
-    LayoutParts();
 }
 
 TComboBox::~TComboBox() = default;
 
-QLineEdit* TComboBox::EditWidget() const { return edit_; }
-QListWidget* TComboBox::ListWidget() const { return list_; }
+void TComboBox::CreateParts() {
+    edit_ = new EditField(this);
+    list_ = new DropList(this);
+    setFocusProxy(edit_);
+    connect(edit_, &QLineEdit::textEdited, this, [this](const QString&) { UserEdited(); });
+    edit_->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767);
+    if (colorSet_) ApplyColor();
+    list_->addItems(items_);
+    LayoutParts();
+    edit_->show();
+}
 
-std::string TComboBox::Text() const { return edit_->text().toStdString(); }
+QLineEdit* TComboBox::EditWidget() {
+    PartsNeeded();
+    return edit_;
+}
+
+QListWidget* TComboBox::ListWidget() {
+    PartsNeeded();
+    return list_;
+}
+
+QString TComboBox::EditText() const { return edit_ ? edit_->text() : QString(); }
+
+std::string TComboBox::Text() const { return EditText().toStdString(); }
 
 void TComboBox::SetText(const std::string& text) {
     const QString t = Cased(QString::fromStdString(text));
-    if (t == edit_->text()) return;
+    if (t == EditText()) return;
     PutText(t, 0);
 }
 
 void TComboBox::PutText(const QString& text, int caret) {
+    PartsNeeded();
     ++programEdit_;
     edit_->setText(text);
     if (caret >= 0) edit_->setCursorPosition(caret);
@@ -119,8 +137,10 @@ QString TComboBox::Cased(const QString& text) const {
 void TComboBox::SetItems(const QStringList& items) {
     items_ = items;
     if (sorted_) items_.sort(Qt::CaseInsensitive);
-    list_->clear();
-    list_->addItems(items_);
+    if (list_) {
+        list_->clear();
+        list_->addItems(items_);
+    }
     itemIndex_ = -1;
 }
 
@@ -136,23 +156,28 @@ void TComboBox::SetItemIndex(int index) {
 
 void TComboBox::SetCharCase(TEditCharCase charCase) {
     charCase_ = charCase;
-    const QString t = Cased(edit_->text());
-    if (t != edit_->text()) PutText(t);
+    const QString t = Cased(EditText());
+    if (t != EditText()) PutText(t);
 }
 
 void TComboBox::SetMaxLength(int length) {
     maxLength_ = length;
-    edit_->setMaxLength(length > 0 ? length : 32767);
+    if (edit_) edit_->setMaxLength(length > 0 ? length : 32767);
 }
 
 void TComboBox::SetColor(const QColor& color) {
     color_ = color;
+    colorSet_ = true;
+    if (edit_) ApplyColor();
+    update();
+}
+
+void TComboBox::ApplyColor() {
     QPalette p = edit_->palette();
-    p.setColor(QPalette::Base, color);
-    p.setColor(QPalette::Window, color);
+    p.setColor(QPalette::Base, color_);
+    p.setColor(QPalette::Window, color_);
     edit_->setPalette(p);
     edit_->setAutoFillBackground(true);
-    update();
 }
 
 QRect TComboBox::ButtonRect() const {
@@ -168,7 +193,7 @@ void TComboBox::LayoutParts() {
     opt.editable = true;
     QRect r = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
     if (!r.isValid()) r = rect().adjusted(2, 2, -18, -2);
-    edit_->setGeometry(r);
+    if (edit_) edit_->setGeometry(r);
 }
 
 void TComboBox::resizeEvent(QResizeEvent* e) {
@@ -189,7 +214,7 @@ void TComboBox::paintEvent(QPaintEvent*) {
         opt.activeSubControls = QStyle::SC_ComboBoxArrow;
         opt.state |= QStyle::State_Sunken | QStyle::State_On;
     }
-    if (edit_->hasFocus()) opt.state |= QStyle::State_HasFocus;
+    if (edit_ && edit_->hasFocus()) opt.state |= QStyle::State_HasFocus;
     style()->drawComplexControl(QStyle::CC_ComboBox, &opt, &p, this);
 }
 
@@ -200,7 +225,7 @@ void TComboBox::mousePressEvent(QMouseEvent* e) {
         SetDroppedDown(!DroppedDown());
 }
 
-bool TComboBox::DroppedDown() const { return list_->isVisible(); }
+bool TComboBox::DroppedDown() const { return list_ && list_->isVisible(); }
 
 void TComboBox::SetDroppedDown(bool dropped) {
     if (dropped == DroppedDown()) return;
@@ -209,6 +234,7 @@ void TComboBox::SetDroppedDown(bool dropped) {
 }
 
 void TComboBox::DropDown() {
+    PartsNeeded();
     Fire(OnDropDown);
     // Dropping selects the item that begins with the box's text.
     const QString t = edit_->text();

@@ -56,6 +56,7 @@ private:
 
 }  // namespace combobox_detail
 
+// Its edit field and list are made when it first shows.
 class TComboBox : public TWinControl {
     Q_OBJECT
 public:
@@ -82,8 +83,8 @@ public:
     void SetDroppedDown(bool dropped);
 
     // Parts for tests and the window: the edit field and the dropped list.
-    QLineEdit* EditWidget() const;
-    QListWidget* ListWidget() const;
+    QLineEdit* EditWidget();
+    QListWidget* ListWidget();
     // The rectangle of the drop-down button, in the box's coordinates.
     QRect ButtonRect() const;
 
@@ -95,6 +96,7 @@ public:
     bool BindEvent(const std::string& event, const TMethodRef& method) override;
 
 protected:
+    void CreateParts() override;
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -118,6 +120,8 @@ private:
     void ReportChange();
     void UserEdited();
     QString Cased(const QString& text) const;
+    QString EditText() const;  // empty until the edit field is made
+    void ApplyColor();
     // The box itself puts text into the edit field (no change event from it),
     // with the caret at `caret` when given.
     void PutText(const QString& text, int caret = -1);
@@ -126,8 +130,8 @@ private:
     void CloseUp();
     void Fire(const TNotifyEvent& event);
 
-    combobox_detail::EditField* edit_;
-    combobox_detail::DropList* list_;
+    combobox_detail::EditField* edit_ = nullptr;
+    combobox_detail::DropList* list_ = nullptr;
     QStringList items_;
     int itemIndex_ = -1;
     bool sorted_ = false;
@@ -136,6 +140,7 @@ private:
     int dropDownCount_ = 8;
     bool autoComplete_ = true;
     QColor color_;
+    bool colorSet_ = false;
     int programEdit_ = 0;  // >0 while the box itself changes the edit field
     int keyDownDone_ = 0;  // the key whose key-down ran before an accelerator could take it
 };

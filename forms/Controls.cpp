@@ -214,6 +214,17 @@ bool TWinControl::CanFocus() const {
     return isVisible() && isEnabled() && window() && window()->isVisible();
 }
 
+void TWinControl::PartsNeeded() {
+    if (partsMade_) return;
+    partsMade_ = true;
+    CreateParts();
+}
+
+void TWinControl::showEvent(QShowEvent* e) {
+    PartsNeeded();
+    TControl::showEvent(e);
+}
+
 void TWinControl::SetFocus() { setFocus(Qt::OtherFocusReason); }
 
 bool TWinControl::Focused() const {

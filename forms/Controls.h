@@ -105,7 +105,17 @@ public:
     // True while the keyboard focus is on this control or inside it.
     bool Focused() const;
 
+    // The toolkit widgets a control is made of (an edit field, a list) are
+    // made when it first shows or is first asked for them, not with the
+    // control: a line edit looks up fonts as soon as it exists, and no
+    // control of a later screen should make the first one wait for that.
+    bool PartsMade() const { return partsMade_; }
+    void PartsNeeded();
+
 protected:
+    // Makes the parts and gives them the settings stored so far; called once.
+    virtual void CreateParts() {}
+    void showEvent(QShowEvent* e) override;
     // With the focus on a control that takes no typed characters, a letter
     // alone presses the window's button that has it as accelerator.
     void keyPressEvent(QKeyEvent* e) override;
@@ -113,6 +123,7 @@ protected:
 private:
     int tabOrder_ = -1;
     bool tabStop_ = true;
+    bool partsMade_ = false;
 };
 
 // The window offers a typed letter to its controls: the first shown, enabled

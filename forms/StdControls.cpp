@@ -2,6 +2,7 @@
 // buttons with their stored properties, and this layer's registration.
 #include "forms/StdControls.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QJsonValue>
 #include <QKeyEvent>
@@ -34,31 +35,36 @@ bool IsInertSetting(const std::string& name) {
 
 }  // namespace
 
-QPixmap LoadStoredPicture(const QString& name) {
-    QPixmap picture(name);
-    if (picture.isNull()) throw EReadError(Format("Picture %s cannot be read", name.toStdString().c_str()));
-    return picture;
-}
-
 // --- TImage -------------------------------------------------------------
 
 TImage::TImage(TComponent* owner, QWidget* parent) : TGraphicControl(owner, parent) {}
 
-void TImage::SetPicture(const QPixmap& picture) {
+void TImage::SetPicture(const StoredPicture& picture) {
     picture_ = picture;
-    if (autoSize_ && !picture_.isNull()) resize(picture_.size());
+    if (autoSize_ && !picture_.IsNull()) resize(picture_.Size());
+    UpdateOpaque();
     update();
 }
 
 void TImage::SetAutoSize(bool on) {
     autoSize_ = on;
-    if (autoSize_ && !picture_.isNull()) resize(picture_.size());
+    if (autoSize_ && !picture_.IsNull()) resize(picture_.Size());
+}
+
+void TImage::UpdateOpaque() {
+    const bool covers = picture_.Opaque() && QRect(QPoint(0, 0), picture_.Size()).contains(rect());
+    if (covers != testAttribute(Qt::WA_OpaquePaintEvent)) setAttribute(Qt::WA_OpaquePaintEvent, covers);
+}
+
+void TImage::resizeEvent(QResizeEvent* e) {
+    TGraphicControl::resizeEvent(e);
+    UpdateOpaque();
 }
 
 bool TImage::ReadProperty(const std::string& name, const QJsonValue& value) {
     if (name == "Picture") {
         if (!value.isString()) return false;
-        SetPicture(LoadStoredPicture(value.toString()));
+        SetPicture(StoredPicture::Read(value.toString()));
         return true;
     }
     if (name == "AutoSize") {
@@ -71,9 +77,17 @@ bool TImage::ReadProperty(const std::string& name, const QJsonValue& value) {
 }
 
 void TImage::paintEvent(QPaintEvent*) {
-    if (picture_.isNull()) return;
+    const QPixmap& pixels = picture_.Pixmap();
+    if (pixels.isNull()) {
+        // Pixels that could not be decoded after all cover nothing.
+        if (testAttribute(Qt::WA_OpaquePaintEvent)) {
+            setAttribute(Qt::WA_OpaquePaintEvent, false);
+            update();
+        }
+        return;
+    }
     QPainter painter(this);
-    painter.drawPixmap(0, 0, picture_);  // own size, no stretching or centring
+    painter.drawPixmap(0, 0, pixels);  // own size, no stretching or centring
 }
 
 // --- TLabel -------------------------------------------------------------
@@ -90,6 +104,11 @@ void TLabel::SetCaption(const std::string& caption) {
 
 void TLabel::AdjustSize() {
     if (!autoSize_) return;
+    if (!isVisible()) {
+        sizePending_ = true;
+        return;
+    }
+    sizePending_ = false;
     const QFontMetrics metrics(font());
     QString shown = QString::fromStdString(caption_);
     shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
@@ -136,6 +155,11 @@ bool TLabel::ReadProperty(const std::string& name, const QJsonValue& value) {
     return TGraphicControl::ReadProperty(name, value);
 }
 
+void TLabel::showEvent(QShowEvent* e) {
+    if (sizePending_) AdjustSize();
+    TGraphicControl::showEvent(e);
+}
+
 void TLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (colorSet_) painter.fillRect(rect(), color_);
@@ -146,43 +170,63 @@ void TLabel::paintEvent(QPaintEvent*) {
 
 // --- TEdit --------------------------------------------------------------
 
-TEdit::TEdit(TComponent* owner, QWidget* parent) : TWinControl(owner, parent), edit_(new QLineEdit(this)) {
+TEdit::TEdit(TComponent* owner, QWidget* parent) : TWinControl(owner, parent) {
     setFocusPolicy(Qt::StrongFocus);
+    color_ = QApplication::palette("QLineEdit").color(QPalette::Base);
+}
+
+void TEdit::CreateParts() {
+    edit_ = new QLineEdit(text_, this);
     setFocusProxy(edit_);
-    color_ = edit_->palette().color(QPalette::Base);
+    edit_->setMaxLength(maxLength_);
+    if (colorSet_) ApplyColor();
+    edit_->setGeometry(rect());
+    edit_->show();
     connect(edit_, &QLineEdit::textChanged, this, [this] {
         if (Loading() || !OnChange) return;
         Guard([this] { OnChange(this); });
     });
 }
 
-std::string TEdit::Text() const { return edit_->text().toStdString(); }
+QLineEdit* TEdit::EditWidget() {
+    PartsNeeded();
+    return edit_;
+}
 
-void TEdit::SetText(const std::string& text) { edit_->setText(QString::fromStdString(text)); }
+std::string TEdit::Text() const { return (edit_ ? edit_->text() : text_).toStdString(); }
+
+void TEdit::SetText(const std::string& text) { EditWidget()->setText(QString::fromStdString(text)); }
+
+void TEdit::ApplyColor() {
+    QPalette p = edit_->palette();
+    p.setColor(QPalette::Base, color_);
+    edit_->setPalette(p);
+}
 
 void TEdit::resizeEvent(QResizeEvent* e) {
     TWinControl::resizeEvent(e);
-    edit_->setGeometry(rect());
+    if (edit_) edit_->setGeometry(rect());
 }
 
 bool TEdit::ReadProperty(const std::string& name, const QJsonValue& value) {
     if (name == "Text") {
         if (!value.isString()) return false;
-        SetText(value.toString().toStdString());
+        text_ = value.toString();
+        if (edit_) edit_->setText(text_);
         return true;
     }
     if (name == "Color") {
         if (!ReadColorValue(value, color_)) return false;
-        QPalette p = edit_->palette();
-        p.setColor(QPalette::Base, color_);
-        edit_->setPalette(p);
+        colorSet_ = true;
+        if (edit_) ApplyColor();
         return true;
     }
     if (name == "MaxLength") {
         if (!value.isDouble() || value.toInt() < 0) return false;
         const int maxLength = value.toInt();
         // 0 is no limit of the edit box's own.
-        edit_->setMaxLength(maxLength > 0 ? maxLength : 32767);
+        maxLength_ = maxLength > 0 ? maxLength : 32767;
+        if (edit_) edit_->setMaxLength(maxLength_);
         return true;
     }
     if (IsInertSetting(name)) return true;
@@ -307,15 +351,16 @@ void TButton::paintEvent(QPaintEvent*) {
 
 TPngBitBtn::TPngBitBtn(TComponent* owner, QWidget* parent) : TButton(owner, parent) {}
 
-void TPngBitBtn::SetPngImage(const QPixmap& glyph) {
+void TPngBitBtn::SetPngImage(const StoredPicture& glyph) {
     glyph_ = glyph;
     update();
 }
 
 QRect TPngBitBtn::GlyphRect() const {
     const int line = fontMetrics().height();
-    const int block = glyph_.height() + kGlyphGap + line;
-    return QRect((width() - glyph_.width()) / 2, (height() - block) / 2, glyph_.width(), glyph_.height());
+    const QSize glyph = glyph_.Size();
+    const int block = glyph.height() + kGlyphGap + line;
+    return QRect((width() - glyph.width()) / 2, (height() - block) / 2, glyph.width(), glyph.height());
 }
 
 QRect TPngBitBtn::CaptionRect() const {
@@ -326,7 +371,7 @@ QRect TPngBitBtn::CaptionRect() const {
 bool TPngBitBtn::ReadProperty(const std::string& name, const QJsonValue& value) {
     if (name == "PngImage") {
         if (!value.isString()) return false;
-        SetPngImage(LoadStoredPicture(value.toString()));
+        SetPngImage(StoredPicture::Read(value.toString()));
         return true;
     }
     if (name == "Layout") return value.toString() == "blGlyphTop";
@@ -337,7 +382,7 @@ void TPngBitBtn::paintEvent(QPaintEvent*) {
     QStylePainter painter(this);
     PaintFace(painter);
     const QPoint shift = Down() ? QPoint(1, 1) : QPoint(0, 0);
-    painter.drawPixmap(GlyphRect().topLeft() + shift, glyph_);
+    painter.drawPixmap(GlyphRect().topLeft() + shift, glyph_.Pixmap());
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     painter.drawText(CaptionRect().translated(shift), Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic,
                      Caption());
@@ -348,14 +393,15 @@ void TPngBitBtn::paintEvent(QPaintEvent*) {
 TPngSpeedButton::TPngSpeedButton(TComponent* owner, QWidget* parent) : TGraphicControl(owner, parent) {}
 
 QRect TPngSpeedButton::GlyphRect() const {
-    const int top = margin_ >= 0 ? margin_ : (height() - glyph_.height()) / 2;
-    return QRect((width() - glyph_.width()) / 2, top, glyph_.width(), glyph_.height());
+    const QSize glyph = glyph_.Size();
+    const int top = margin_ >= 0 ? margin_ : (height() - glyph.height()) / 2;
+    return QRect((width() - glyph.width()) / 2, top, glyph.width(), glyph.height());
 }
 
 bool TPngSpeedButton::ReadProperty(const std::string& name, const QJsonValue& value) {
     if (name == "PngImage") {
         if (!value.isString()) return false;
-        glyph_ = LoadStoredPicture(value.toString());
+        glyph_ = StoredPicture::Read(value.toString());
         return true;
     }
     if (name == "Flat") return ReadBool(value, flat_);
@@ -387,7 +433,7 @@ void TPngSpeedButton::paintEvent(QPaintEvent*) {
     if (!flat_ || hovered_ || down)
         qDrawShadePanel(&painter, rect(), palette(), down, 1);
     // The glyph's lowest rows fall outside a button shorter than it.
-    painter.drawPixmap(GlyphRect().topLeft() + (down ? QPoint(1, 1) : QPoint(0, 0)), glyph_);
+    painter.drawPixmap(GlyphRect().topLeft() + (down ? QPoint(1, 1) : QPoint(0, 0)), glyph_.Pixmap());
 }
 
 // --- registration -----------------------------------------------------------

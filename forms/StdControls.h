@@ -7,31 +7,39 @@
 #include <string>
 
 #include "forms/Controls.h"
+#include "forms/StoredPicture.h"
 
 class QLineEdit;
 
 // A picture drawn at its own size from the top-left corner. Without a
 // picture it draws nothing but still takes the press across its rectangle.
+// Its pixels are decoded when it is first painted.
 class TImage : public TGraphicControl {
     Q_OBJECT
 public:
     TImage(TComponent* owner, QWidget* parent);
 
-    const QPixmap& Picture() const { return picture_; }
-    void SetPicture(const QPixmap& picture);
+    const QPixmap& Picture() const { return picture_.Pixmap(); }
+    void SetPicture(const StoredPicture& picture);
     void SetAutoSize(bool on);
 
     bool ReadProperty(const std::string& name, const QJsonValue& value) override;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
-    QPixmap picture_;
+    // An opaque picture that covers the whole control hides what lies
+    // beneath, which then is not painted at all (the face under the intro).
+    void UpdateOpaque();
+    StoredPicture picture_;
     bool autoSize_ = false;
 };
 
-// A line of text on its own colour; its size follows the caption.
+// A line of text on its own colour; its size follows the caption, measured
+// once the label shows (a hidden one keeps its stored size until then, so
+// that no font is looked up before any text is on the screen).
 class TLabel : public TGraphicControl {
     Q_OBJECT
 public:
@@ -45,6 +53,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void AdjustSize();
@@ -53,9 +62,11 @@ private:
     QColor fontColor_;
     bool colorSet_ = false;
     bool autoSize_ = true;
+    bool sizePending_ = false;  // to be measured when it shows
 };
 
-// A one-line edit box; OnChange follows every change of its text.
+// A one-line edit box; OnChange follows every change of its text. Its line
+// edit is made when it first shows.
 class TEdit : public TWinControl {
     Q_OBJECT
 public:
@@ -64,7 +75,7 @@ public:
     std::string Text() const;
     void SetText(const std::string& text);
     QColor Color() const { return color_; }
-    QLineEdit* EditWidget() const { return edit_; }
+    QLineEdit* EditWidget();
 
     TNotifyEvent OnChange;
 
@@ -72,11 +83,17 @@ public:
     bool BindEvent(const std::string& event, const TMethodRef& method) override;
 
 protected:
+    void CreateParts() override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    QLineEdit* edit_;
+    void ApplyColor();
+    QLineEdit* edit_ = nullptr;
+    // The settings until the line edit exists.
+    QString text_;
+    int maxLength_ = 32767;
     QColor color_;
+    bool colorSet_ = false;
 };
 
 // A push button with a caption whose "&" marks its accelerator letter.
@@ -118,8 +135,8 @@ class TPngBitBtn : public TButton {
 public:
     TPngBitBtn(TComponent* owner, QWidget* parent);
 
-    const QPixmap& PngImage() const { return glyph_; }
-    void SetPngImage(const QPixmap& glyph);
+    const QPixmap& PngImage() const { return glyph_.Pixmap(); }
+    void SetPngImage(const StoredPicture& glyph);
     // Where the glyph and the caption's line are drawn while the button is up.
     QRect GlyphRect() const;
     QRect CaptionRect() const;
@@ -130,7 +147,7 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    QPixmap glyph_;
+    StoredPicture glyph_;  // decoded when first painted
 };
 
 // A flat picture button: no focus, a frame only while the mouse is over it or
@@ -140,7 +157,7 @@ class TPngSpeedButton : public TGraphicControl {
 public:
     TPngSpeedButton(TComponent* owner, QWidget* parent);
 
-    const QPixmap& PngImage() const { return glyph_; }
+    const QPixmap& PngImage() const { return glyph_.Pixmap(); }
     bool Flat() const { return flat_; }
     QRect GlyphRect() const;
 
@@ -152,7 +169,7 @@ protected:
     void leaveEvent(QEvent* e) override;
 
 private:
-    QPixmap glyph_;
+    StoredPicture glyph_;  // decoded when first painted
     bool flat_ = false;
     bool hovered_ = false;
     int margin_ = -1;
@@ -164,10 +181,6 @@ class TXPManifest : public TComponent {
 public:
     using TComponent::TComponent;
 };
-
-// A picture from the program's resources, by its stored name; fails when it
-// cannot be read.
-QPixmap LoadStoredPicture(const QString& name);
 
 // Registers the controls of this layer with the form reader: TImage, TLabel,
 // TEdit, TButton, TPngBitBtn, TPngSpeedButton, TComboBox and TXPManifest.

@@ -5,11 +5,13 @@
 # on and Yes ends with status 0; Alt+F4 ends with status 0 without a question;
 # so does Alt+F4 while the letter box's list is dropped, which drops a record
 # being edited; so does the end of the session; with no data folder the
-# start-up error box shows and the status is 1.
+# start-up error box shows and the status is 1. The three screens look
+# pixel for pixel as the README's pictures in docs/ show them.
 #
 # usage: window_e2e.sh <program> <make_data_folder> [folder for screenshots]
 # The optional third argument keeps intro.png, letter-choice.png and
-# working.png of the window there.
+# working.png of the window there (new pictures for docs/ after a change that
+# is meant to alter a screen).
 set -u
 . "$(dirname "$0")/lib.sh"
 
@@ -24,7 +26,22 @@ command -v import >/dev/null || e2e_skip "import (ImageMagick) is not installed"
 region() { import -window root -crop "$1" +repage rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
 # The hint picture's place (window 52,91 513x248) on the screen.
 hint_region="400x200+$((202 + 100))+$((176 + 120))"
-keep() { [ -n "$shots" ] && import -window "$E2E_WINDOW" "$shots/$1" 2>/dev/null; }
+docs=$(cd "$(dirname "$0")/../../docs" && pwd)
+# shot NAME [RECTANGLE]: the window as docs/NAME shows it, leaving out
+# RECTANGLE ("x0,y0 x1,y1", window coordinates) in both; kept when asked.
+shot() {
+    local now=$E2E_WORK/$1 differ
+    import -window "$E2E_WINDOW" "$now" 2>/dev/null || e2e_fail "cannot take a picture of the window for $1"
+    [ -n "$shots" ] && cp "$now" "$shots/$1"
+    if [ -n "${2:-}" ]; then
+        convert "$now" -fill black -draw "rectangle $2" "$now.masked.png"
+        convert "$docs/$1" -fill black -draw "rectangle $2" "$now.docs.png"
+        differ=$(compare -metric AE "$now.masked.png" "$now.docs.png" null: 2>&1)
+    else
+        differ=$(compare -metric AE "$now" "$docs/$1" null: 2>&1)
+    fi
+    [ "$differ" = 0 ] || e2e_fail "the window does not look as docs/$1 shows it: $differ pixels differ"
+}
 
 # --- 1: geometry, intro, letter choice, the close spot's question ------------
 run=$E2E_WORK/run
@@ -39,7 +56,7 @@ e2e_window
 geometry=$(e2e_geometry "$E2E_WINDOW")
 [ "$geometry" = "202 176 619 416" ] || e2e_fail "the window lies at '$geometry', not '202 176 619 416'"
 [ "$(xdotool getwindowname "$E2E_WINDOW")" = "Quarvelo" ] || e2e_fail "the title is '$(xdotool getwindowname "$E2E_WINDOW")'"
-keep intro.png
+shot intro.png
 intro=$(region "$hint_region")
 
 # On the intro, the face's minimise and close places do nothing.
@@ -53,7 +70,7 @@ e2e_click 565 37                 # the intro's close spot
 e2e_until '[ "$(region "$hint_region")" != "$intro" ]' 5 ||
     e2e_fail "the intro's close spot did not lead to the letter choice"
 e2e_running || e2e_fail "the intro's close spot ended the program"
-keep letter-choice.png
+shot letter-choice.png
 
 e2e_click 565 37                 # the window face's close spot
 box=$(e2e_box '^Confirme$')
@@ -68,7 +85,7 @@ e2e_start "$program" "$run"
 e2e_window
 e2e_click 565 37
 if e2e_choose_letter 0; then     # "A"
-    keep working.png
+    shot working.png "48,64 192,84"   # the letter box: its caret blinks
 else
     echo "note: the letter box's list did not drop; no working screen picture"
 fi
@@ -136,4 +153,4 @@ e2e_wait_exit 10
 [ -n "$E2E_STATUS" ] || e2e_fail "the program did not end after the error box"
 [ "$E2E_STATUS" = 1 ] || e2e_fail "exit status $E2E_STATUS after the start-up error box"
 
-echo "PASS: geometry 202,176 619x416; intro, letter choice, close spot No/Yes (0); Alt+F4 (0), also with the letter list dropped on both screens; session end (0); no data folder (1)"
+echo "PASS: geometry 202,176 619x416; intro, letter choice and working screens as in docs/, close spot No/Yes (0); Alt+F4 (0), also with the letter list dropped on both screens; session end (0); no data folder (1)"

@@ -1,5 +1,6 @@
 // The application object: the exception box, the silent abort, the title,
 // the start-up error box and the failures of reading a stored definition.
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -227,8 +228,8 @@ private:
     TMethodTable methods_;
 };
 
-std::string ReadError(const std::string& components) {
-    QTemporaryDir dir;
+// A definition of the test's own in `dir`, holding `components`.
+QString WriteDefinition(const QTemporaryDir& dir, const std::string& components) {
     const QString path = dir.filePath("form.json");
     QFile f(path);
     f.open(QIODevice::WriteOnly);
@@ -236,6 +237,12 @@ std::string ReadError(const std::string& components) {
              " \"components\": [" + components + "]}")
                 .c_str());
     f.close();
+    return path;
+}
+
+std::string ReadError(const std::string& components) {
+    QTemporaryDir dir;
+    const QString path = WriteDefinition(dir, components);
     RegisterStandardClasses();
     BareForm form;
     try {
@@ -244,6 +251,36 @@ std::string ReadError(const std::string& components) {
         return e.Message();
     }
     return "";
+}
+
+// The main program's steps with a window read from a definition holding
+// `components`, the boxes answered; returns the exit status and the boxes.
+std::pair<int, std::vector<MetBox>> StartWith(const std::string& components) {
+    QTemporaryDir dir;
+    const QString path = WriteDefinition(dir, components);
+    RegisterStandardClasses();
+    ModalAnswers person({"OK"});
+    int status = -1;
+    const auto boxes = person.Run([&] {
+        status = RunProgram([&] {
+            BareForm form;
+            form.ReadDefinition(path);
+        });
+    });
+    return {status, boxes};
+}
+
+// The main program with a window of `components` does not start: one start-up
+// error box names the form reader's error with `message`, and the status is 1.
+void ExpectStartEndsWithReadError(const std::string& components, const std::string& message) {
+    const auto [status, boxes] = StartWith(components);
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Application Error");
+    const auto match = kStartupText.match(QString::fromStdString(boxes[0].text));
+    ASSERT_TRUE(match.hasMatch()) << boxes[0].text;
+    EXPECT_EQ(match.captured(1), "EReadError");
+    EXPECT_EQ(match.captured(2).toStdString(), message + ".");
 }
 
 }  // namespace
@@ -322,26 +359,140 @@ TEST(FormReader, WrongStoredReferencesEndTheStart) {
         EXPECT_EQ(ReadError(c.components), c.message);
         if (c.message.empty()) continue;
 
-        QTemporaryDir dir;
-        const QString path = dir.filePath("form.json");
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(R"({"name": "Form9", "class": "TForm9", "components": [)" + QByteArray::fromStdString(c.components) + "]}");
-        f.close();
-        ModalAnswers person({"OK"});
-        int status = -1;
-        const auto boxes = person.Run([&] {
-            status = RunProgram([&] {
-                BareForm form;
-                form.ReadDefinition(path);
-            });
+        ExpectStartEndsWithReadError(c.components, c.message);
+    }
+}
+
+// A picture of the stored layout that is missing or whose header is no
+// picture's is a wrong layout too, found while the layout is read (the pixels
+// are decoded only when first painted): no window, the start-up error box,
+// status 1. So for the window's pictures and for the glyphs of both picture
+// buttons.
+TEST(StartUp, AMissingOrUnreadablePictureEndsTheStart) {
+    QTemporaryDir pictures;
+    auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile f(pictures.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return pictures.filePath(name).toStdString();
+    };
+    const std::string files[] = {
+        pictures.filePath("missing.jpg").toStdString(),
+        write("header.jpg", QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + QByteArray(64, '\x7F')),
+        write("header.png", QByteArray("\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR", 16) + QByteArray(64, '\x7F')),
+        write("text.png", "no picture at all\n"),
+    };
+    const std::pair<const char*, const char*> settings[] = {
+        {"TImage", "Picture"}, {"TPngBitBtn", "PngImage"}, {"TPngSpeedButton", "PngImage"}};
+    for (const auto& file : files) {
+        for (const auto& [cls, property] : settings) {
+            SCOPED_TRACE(std::string(cls) + "." + property + " = " + file);
+            ExpectStartEndsWithReadError(std::string(R"({"name": "P", "class": ")") + cls + R"(", "properties": [[")" +
+                                             property + R"(", ")" + file + "\"]]}",
+                                         "Picture " + file + " cannot be read");
+        }
+    }
+}
+
+// A picture whose header reads but whose pixels turn out not to decode when it
+// is first painted covers nothing: what lies beneath it shows (the window's
+// red), not what the screen held before.
+TEST(StartUp, APictureWhosePixelsDoNotDecodeCoversNothing) {
+    QImage blue(20, 20, QImage::Format_RGB32);  // no alpha: it would cover its place
+    blue.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(blue.save(&buffer, "PNG"));
+    const qsizetype data = png.indexOf("IDAT") + 4;
+    ASSERT_GT(data, 4);
+    for (qsizetype i = data; i < data + 8; ++i) png[i] = '\x55';
+    QTemporaryDir dir;
+    QFile file(dir.filePath("broken.png"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(png);
+    file.close();
+    QFile definition(dir.filePath("form.json"));
+    ASSERT_TRUE(definition.open(QIODevice::WriteOnly));
+    definition.write(R"({"name": "Form9", "class": "TForm9",
+                        "properties": [["ClientWidth", 40], ["ClientHeight", 40], ["Color", "$000000FF"]],
+                        "components": [{"name": "Image1", "class": "TImage", "properties":
+                          [["Width", 20], ["Height", 20], ["Picture", ")" +
+                     file.fileName().toUtf8() + R"("]]}]})");
+    definition.close();
+    RegisterStandardClasses();
+    BareForm form;
+    form.ReadDefinition(definition.fileName());
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::processEvents();
+    EXPECT_EQ(form.grab().toImage().pixelColor(10, 10), QColor(Qt::red));
+    form.hide();
+}
+
+namespace {
+
+// Whether the font database has been loaded: fontconfig keeps the cache files
+// it has read mapped into the process.
+bool FontCachesMapped() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) return false;
+    static const QRegularExpression cache(QStringLiteral("/fontconfig/\\S*\\.cache-"));
+    return cache.match(QString::fromLatin1(maps.readAll())).hasMatch();
+}
+
+}  // namespace
+
+// When the intro is first painted, Table1 is open on the table of "A", on its
+// first record, and no font has been looked up yet: the intro shows no text,
+// and the controls of the later screens wait until they show.
+TEST(StartUp, TheTableOfAIsOpenWhenTheIntroFirstPaints) {
+    DataFolder folder;
+    folder.MakeLetterTable("A.db", {{"Alice", "1111"}, {"Bruna", "2222"}});
+    WorkingDir cwd(folder.Root());
+    ASSERT_TRUE(cwd.Ok());
+    // Only in a process of its own, as CTest runs each case: a test before
+    // this one may have looked fonts up.
+    const bool fontsBefore = FontCachesMapped();
+    struct Seen {
+        bool painted = false, active = false, introShown = false, fonts = false;
+        std::string table, name;
+    } seen;
+    class FirstPaint : public QObject {
+    public:
+        explicit FirstPaint(Seen& seen) : seen_(seen) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() != QEvent::Paint || seen_.painted) return false;
+            seen_.painted = true;
+            seen_.active = Form1->Table1->Active();
+            seen_.table = Form1->Table1->TableName();
+            seen_.name = seen_.active ? Form1->Table1->FieldByName("Nome")->AsString() : "";
+            seen_.introShown = Form1->Image4->isVisible() && Form1->Image5->isVisible();
+            seen_.fonts = FontCachesMapped();
+            Application->Terminate();
+            return false;
+        }
+
+    private:
+        Seen& seen_;
+    } firstPaint(seen);
+    ModalAnswers person;
+    int status = -1;
+    const auto boxes = person.Run([&] {
+        status = RunProgram([&] {
+            Application->CreateForm(Form1);
+            Form1->Image4->installEventFilter(&firstPaint);
         });
-        EXPECT_EQ(status, 1);
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].caption, "Application Error");
-        const auto match = kStartupText.match(QString::fromStdString(boxes[0].text));
-        ASSERT_TRUE(match.hasMatch()) << boxes[0].text;
-        EXPECT_EQ(match.captured(1), "EReadError");
-        EXPECT_EQ(match.captured(2).toStdString(), c.message + ".");
+    });
+    Form1 = nullptr;  // freed with the application
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_TRUE(seen.painted) << "the intro was never painted";
+    EXPECT_TRUE(seen.introShown);
+    EXPECT_TRUE(seen.active);
+    EXPECT_EQ(seen.table, "A.db");
+    EXPECT_EQ(seen.name, "Alice");
+    if (!fontsBefore) {
+        EXPECT_FALSE(seen.fonts) << "fonts were looked up before the intro was on the screen";
     }
 }

@@ -187,9 +187,6 @@ TEST_F(WindowTest, LooksAsStoredWithTheTableOfAOpenBeforeItShows) {
     EXPECT_EQ(Form1->Label1->Caption(), "Procurar");
     EXPECT_EQ(Form1->Label1->Color(), QColor(244, 244, 244));
     EXPECT_TRUE(Form1->Label1->font().bold());
-    EXPECT_EQ(Form1->Label1->size(), QSize(QFontMetrics(Form1->Label1->font()).horizontalAdvance("Procurar"),
-                                           QFontMetrics(Form1->Label1->font()).height()))
-        << "its size follows the caption";
     EXPECT_EQ(Form1->Edit1->Text(), "");
     EXPECT_EQ(Form1->Edit1->Color(), QColor(244, 244, 244));
 
@@ -199,6 +196,12 @@ TEST_F(WindowTest, LooksAsStoredWithTheTableOfAOpenBeforeItShows) {
     EXPECT_EQ(Form1->DataSource1->DataSet(), Form1->Table1);
     EXPECT_EQ(Form1->DBGrid1->DataSource(), Form1->DataSource1);
     EXPECT_EQ(Form1->DBNavigator1->DataSource(), Form1->DataSource1);
+
+    // The label measures its caption once it shows, on the working screen.
+    Form1->EnterWorkingScreen();
+    EXPECT_EQ(Form1->Label1->size(), QSize(QFontMetrics(Form1->Label1->font()).horizontalAdvance("Procurar"),
+                                           QFontMetrics(Form1->Label1->font()).height()))
+        << "its size follows the caption";
 }
 
 TEST_F(WindowTest, GraphicControlsLieUnderWindowedOnesInStoredOrder) {
