@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <regex>
+#include <optional>
 #include <set>
 
 namespace engine {
@@ -42,22 +42,59 @@ std::string SelectList(const TableShape& shape) {
     return s;
 }
 
+// Read by hand rather than with std::regex: compiling the pattern cost most
+// of a table's open, which lies on the program's start-up path.
 void ParseDeclaredType(FieldDef& def) {
-    static const std::regex pattern(R"(^\s*([A-Z_][A-Z0-9_ ]*?)\s*(?:\(\s*([0-9]+)\s*(?:,\s*[0-9]+\s*)?\))?\s*$)");
-    std::string type = Upper(def.declaredType);
-    std::smatch m;
     def.kind = FieldKind::Unknown;
     def.size = 0;
-    if (!std::regex_match(type, m, pattern)) return;
-    std::string base = std::regex_replace(m[1].str(), std::regex(" +"), " ");
-    bool sized = m[2].matched;
+    const std::string type = Upper(def.declaredType);
+    std::size_t i = 0;
+    const auto peek = [&] { return i < type.size() ? static_cast<unsigned char>(type[i]) : '\0'; };
+    const auto take = [&](char c) { return peek() == c && (++i, true); };
+    const auto skipSpace = [&] { while (peek() && std::isspace(peek())) ++i; };
+    const auto isDigit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+    const auto isLetter = [](unsigned char c) { return (c >= 'A' && c <= 'Z') || c == '_'; };
+    // A whole number, saturated at INT_MAX; nothing when no digit follows.
+    const auto number = [&]() -> std::optional<int> {
+        if (!isDigit(peek())) return std::nullopt;
+        long long value = 0;
+        for (; isDigit(peek()); ++i) value = std::min<long long>(value * 10 + (type[i] - '0'), INT_MAX);
+        return static_cast<int>(value);
+    };
+
+    // The name: words of letters, digits and "_", the first beginning with a
+    // letter or "_"; a run of blanks between words counts as one.
+    skipSpace();
+    if (!isLetter(peek())) return;
+    std::string base;
+    for (unsigned char c = peek(); isLetter(c) || isDigit(c) || c == ' '; ++i, c = peek()) {
+        if (c != ' ' || base.back() != ' ') base += static_cast<char>(c);
+    }
+    if (base.back() == ' ') base.pop_back();
+    skipSpace();
+    // A size, with a scale that nothing reads.
+    std::optional<int> size;
+    if (take('(')) {
+        skipSpace();
+        if (!(size = number())) return;
+        skipSpace();
+        if (take(',')) {
+            skipSpace();
+            if (!number()) return;
+            skipSpace();
+        }
+        if (!take(')')) return;
+        skipSpace();
+    }
+    if (i != type.size()) return;
+
     static const std::set<std::string> textTypes = {
         "VARCHAR", "CHAR", "CHARACTER", "NCHAR", "NVARCHAR", "VARCHAR2", "TEXT",
         "CHARACTER VARYING", "VARYING CHARACTER", "NATIVE CHARACTER"};
     if (textTypes.count(base)) {
-        if (sized && std::stoll(m[2].str()) > 0) {
+        if (size && *size > 0) {
             def.kind = FieldKind::Text;
-            def.size = static_cast<int>(std::min<long long>(std::stoll(m[2].str()), INT_MAX));
+            def.size = *size;
         } else {
             def.kind = FieldKind::Memo;  // text without a size has no limit
         }
