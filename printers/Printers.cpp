@@ -2,7 +2,8 @@
 // and its pages, the canvas font and its text output in device pixels.
 #include "printers/Printers.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -116,10 +117,56 @@ void TPrinterCanvas::TextOut(int x, int y, const std::string& text) {
     painter->fillRect(x, y + face.leading, face.metrics.horizontalAdvance(qtext), face.cell - face.leading, Qt::white);
     painter->drawText(x, y + face.ascent, qtext);
     if (printer_->trace_) printer_->Trace({TPrintCall::TextOut, x, y, text, font_.Height()});
+    printer_->LetWindowsRepaint();
 }
 
 // --- printer ---
 
+namespace {
+
+// How often the windows repaint during a job: often enough that none looks
+// hung, seldom enough that the repaints cost the job little.
+constexpr int kRepaintEveryMs = 50;
+// The longest a repaint, or the dropping of the held input, may take.
+constexpr int kEventsAtMostMs = 20;
+
+// What the user does with mouse, keys, touch, pen or a drop: none of it
+// reaches the program while a job is open, unless a modal box is up.
+class InputDrop : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::NativeGesture:
+        case QEvent::Gesture:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return QApplication::activeModalWidget() == nullptr;
+        default:
+            return false;
+        }
+    }
+};
+
+}  // namespace
 
 TPrinter::TPrinter() : device_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
 
@@ -208,7 +255,18 @@ void TPrinter::BeginDoc() {
     jobPageHeight_.reset();
     printing_ = true;
     pageNumber_ = 1;
+    if (auto* application = QCoreApplication::instance()) {
+        inputDrop_ = std::make_unique<InputDrop>();
+        application->installEventFilter(inputDrop_.get());
+        nextRepaint_.setRemainingTime(kRepaintEveryMs, Qt::PreciseTimer);
+    }
     Trace({TPrintCall::BeginDoc, 0, 0, {}, canvas_.Font().Height()});
+}
+
+void TPrinter::LetWindowsRepaint() {
+    if (!nextRepaint_.hasExpired()) return;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, kEventsAtMostMs);
+    nextRepaint_.setRemainingTime(kRepaintEveryMs, Qt::PreciseTimer);
 }
 
 void TPrinter::NewPage() {
@@ -216,14 +274,21 @@ void TPrinter::NewPage() {
     device_->newPage();
     ++pageNumber_;
     Trace({TPrintCall::NewPage, 0, 0, {}, canvas_.Font().Height()});
+    LetWindowsRepaint();
 }
 
 void TPrinter::EndDoc() {
     CheckPrinting();
     printing_ = false;
+    nextRepaint_ = QDeadlineTimer(QDeadlineTimer::Forever);
     std::unique_ptr<QPainter> painter = std::move(painter_);
     painter->end();
     Trace({TPrintCall::EndDoc, 0, 0, {}, canvas_.Font().Height()});
+    if (inputDrop_) {
+        // What input the job held back reaches the filter now, which drops it.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, kEventsAtMostMs);
+        inputDrop_.reset();
+    }
 }
 
 // The device refuses a new page layout while a job is open, so within a job

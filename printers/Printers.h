@@ -3,6 +3,7 @@
 // printable area, and allows one open job at a time.
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QFont>
 #include <QFontMetrics>
 #include <QString>
@@ -118,6 +119,11 @@ public:
     TPrinter(const TPrinter&) = delete;
     TPrinter& operator=(const TPrinter&) = delete;
 
+    // While a job is open the windows go on repainting every few tens of
+    // milliseconds, between texts and pages. What the user does meanwhile
+    // is held back and dropped, so it does nothing then or after the job: it
+    // was aimed at a window that changed under it. Only a modal box that
+    // comes up meanwhile takes input.
     void BeginDoc();   // "Printing in progress" while a job is open
     void NewPage();
     void EndDoc();
@@ -149,6 +155,8 @@ private:
     void CheckPrinting() const;
     void Trace(const TPrintCall& call) const;
     QPainter* Painter() const { return painter_.get(); }
+    // Lets the windows repaint once the time for it has come.
+    void LetWindowsRepaint();
 
     std::unique_ptr<QPrinter> device_;
     std::unique_ptr<QPainter> painter_;
@@ -159,6 +167,8 @@ private:
     std::function<void(const TPrintCall&)> trace_;
     std::optional<TPrinterOrientation> jobOrientation_;
     std::optional<int> jobPageHeight_;
+    QDeadlineTimer nextRepaint_{QDeadlineTimer::Forever};
+    std::unique_ptr<QObject> inputDrop_;  // while a job is open
 };
 
 // The printer object of the run, made on first use.
