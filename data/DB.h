@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -188,6 +189,7 @@ protected:
     std::optional<engine::Row> FindAround(std::optional<std::int64_t> rowid, const engine::Row* position);
     // Moves the cursor by `distance` records within and past the window.
     int Step(int distance);
+    void DropReadAhead();
     bool HasRecord() const;          // a stored record is current
     const engine::Row* CurrentRow() const;
     int RealRowCount() const;        // window rows that are stored records
@@ -211,6 +213,13 @@ protected:
     std::unique_ptr<engine::Table> storage_;
     std::vector<engine::Row> window_;  // the buffered rows, in index order
     int activeRow_ = -1;
+    // A walk forward one record at a time (printing, a held arrow key) reads
+    // a batch of the rows after the window at once, and its next steps take
+    // them from here instead of a query each. Only forward moves keep them:
+    // every other change of the window, every write, re-read and close drops
+    // them.
+    std::deque<engine::Row> ahead_;
+    bool walking_ = false;  // the last step forward went past the window's edge
     engine::Row working_;              // the record being edited or inserted
     engine::Row key_;                  // the key record of dsSetKey
     // In edit: the record as the engine read it when it took the lock. It

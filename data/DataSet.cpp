@@ -82,6 +82,9 @@ template <class Tell> void TDataSet::ForEachLink(Tell tell) {
 }
 
 void TDataSet::Notify(Notice notice, int distance) {
+    // The links hear of every change of the window: of them only a move
+    // forward keeps the rows read ahead of it.
+    if (notice != Notice::Scrolled || distance < 0) DropReadAhead();
     if (state_ == dsSetKey) return;
     ForEachLink([&](TDataLink* link) {
         switch (notice) {
@@ -308,7 +311,15 @@ void TDataSet::BufferCountChanged() {
     Notify(Notice::Changed);
 }
 
+void TDataSet::DropReadAhead() {
+    ahead_.clear();
+    walking_ = false;
+}
+
 int TDataSet::Step(int distance) {
+    // The rows a walk reads ahead at once: few enough to hold, enough that
+    // the query of each batch costs its rows little.
+    constexpr int kReadAhead = 128;
     const int size = WindowSize();
     // Keeps `size` rows with the current one in view: at the bottom after a
     // forward move past the edge, at the top after a backward one.
@@ -332,8 +343,20 @@ int TDataSet::Step(int distance) {
             trim(forward);
             continue;
         }
-        // Past the window's edge: read only as far as the move goes.
-        const int want = std::min(remaining, std::max(size, 256));
+        if (forward && !ahead_.empty()) {
+            // Past the window's edge onto the rows read ahead.
+            const int take = std::min(remaining, static_cast<int>(ahead_.size()));
+            for (int i = 0; i < take; ++i) {
+                window_.push_back(std::move(ahead_.front()));
+                ahead_.pop_front();
+            }
+            continue;
+        }
+        // Past the window's edge: read only as far as the move goes, but a
+        // batch on a walk, the second step in a row forward past the edge.
+        const bool walk = forward && distance == 1 && walking_;
+        if (forward) walking_ = distance == 1;
+        const int want = walk ? kReadAhead : std::min(remaining, std::max(size, 256));
         std::vector<engine::Row> rows =
             forward ? storage_->After(window_.back(), want) : storage_->Before(window_.front(), want);
         if (rows.empty()) {
@@ -341,7 +364,9 @@ int TDataSet::Step(int distance) {
             break;
         }
         if (forward) {
-            for (auto& r : rows) window_.push_back(std::move(r));
+            const auto kept = rows.begin() + std::min(remaining, static_cast<int>(rows.size()));
+            window_.insert(window_.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(kept));
+            ahead_.insert(ahead_.end(), std::make_move_iterator(kept), std::make_move_iterator(rows.end()));
         } else {
             activeRow_ += static_cast<int>(rows.size());
             window_.insert(window_.begin(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));

@@ -2,7 +2,8 @@
 // and its pages, the canvas font and its text output in device pixels.
 #include "printers/Printers.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -29,9 +30,24 @@ int MulDiv(int number, int numerator, int denominator) {
 
 // --- font ---
 
+void TPrinterFont::Changed() {
+    ++revision_;
+    qfont_.reset();
+}
+
+void TPrinterFont::SetName(std::string name) {
+    name_ = std::move(name);
+    Changed();
+}
+
+void TPrinterFont::SetHeight(int height) {
+    height_ = height;
+    Changed();
+}
+
 int TPrinterFont::Size() const { return -printers::MulDiv(height_, 72, pixelsPerInch_); }
 
-void TPrinterFont::SetSize(int points) { height_ = -printers::MulDiv(points, pixelsPerInch_, 72); }
+void TPrinterFont::SetSize(int points) { SetHeight(-printers::MulDiv(points, pixelsPerInch_, 72)); }
 
 void TPrinterFont::SetPixelsPerInch(int dpi) {
     const int points = Size();
@@ -39,7 +55,8 @@ void TPrinterFont::SetPixelsPerInch(int dpi) {
     SetSize(points);
 }
 
-QFont TPrinterFont::ToQFont() const {
+const QFont& TPrinterFont::ToQFont() const {
+    if (qfont_) return *qfont_;
     QFont font(QString::fromStdString(name_));
     // Letters one by one, as a plain text-out draws them: no ligatures.
     font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferNoShaping));
@@ -55,43 +72,101 @@ QFont TPrinterFont::ToQFont() const {
         const qreal cell = metrics.ascent() + metrics.descent();
         font.setPixelSize(std::max(1, static_cast<int>(std::lround(height_ * 1000.0 / cell))));
     }
-    return font;
+    return qfont_.emplace(font);
 }
 
 // --- canvas ---
 
-int TPrinterCanvas::TextWidth(const std::string& text) const {
+const TPrinterCanvas::Face& TPrinterCanvas::CurrentFace() const {
     printer_->CheckPrinting();
-    const QFont font = font_.ToQFont();
-    return QFontMetrics(font, printer_->device_.get()).horizontalAdvance(QString::fromStdString(text));
+    if (face_ && faceRevision_ == font_.Revision()) return *face_;
+    const QFont& font = font_.ToQFont();
+    Face face{QFontMetrics(font, printer_->device_.get())};
+    face.ascent = face.metrics.ascent();
+    face.cell = face.ascent + face.metrics.descent();
+    face.leading = std::clamp(face.cell - font.pixelSize(), 0, face.cell);
+    faceRevision_ = font_.Revision();
+    return face_.emplace(std::move(face));
 }
 
-int TPrinterCanvas::TextHeight(const std::string&) const {
-    printer_->CheckPrinting();
-    const QFontMetrics metrics(font_.ToQFont(), printer_->device_.get());
-    return metrics.ascent() + metrics.descent();
+void TPrinterCanvas::JobBegan() {
+    face_.reset();
+    painterFont_.reset();
 }
+
+int TPrinterCanvas::TextWidth(const std::string& text) const {
+    return CurrentFace().metrics.horizontalAdvance(QString::fromStdString(text));
+}
+
+int TPrinterCanvas::TextHeight(const std::string&) const { return CurrentFace().cell; }
 
 void TPrinterCanvas::TextOut(int x, int y, const std::string& text) {
-    printer_->CheckPrinting();
+    const Face& face = CurrentFace();
     QPainter* painter = printer_->Painter();
+    if (painterFont_ != font_.Revision()) {
+        // The painter keeps its font and pen from page to page.
+        painter->setFont(font_.ToQFont());
+        painter->setPen(Qt::black);
+        painterFont_ = font_.Revision();
+    }
     const QString qtext = QString::fromStdString(text);
-    painter->setFont(font_.ToQFont());
-    const QFontMetrics metrics = painter->fontMetrics();
-    const int width = metrics.horizontalAdvance(qtext);
     // The box hides what lies beneath the text on its own line (a long value
     // of the column before). It starts at the top of the glyphs, below the
     // cell's internal leading: the next line starts less than a cell lower,
     // and a box from the cell's top would wipe the tails of the letters above.
-    const int cell = metrics.ascent() + metrics.descent();
-    const int leading = std::clamp(cell - painter->font().pixelSize(), 0, cell);
-    painter->fillRect(x, y + leading, width, cell - leading, Qt::white);
-    painter->setPen(Qt::black);
-    painter->drawText(x, y + metrics.ascent(), qtext);
-    printer_->Trace({TPrintCall::TextOut, x, y, text, font_.Height()});
+    painter->fillRect(x, y + face.leading, face.metrics.horizontalAdvance(qtext), face.cell - face.leading, Qt::white);
+    painter->drawText(x, y + face.ascent, qtext);
+    if (printer_->trace_) printer_->Trace({TPrintCall::TextOut, x, y, text, font_.Height()});
+    printer_->LetWindowsRepaint();
 }
 
 // --- printer ---
+
+namespace {
+
+// How often the windows repaint during a job: often enough that none looks
+// hung, seldom enough that the repaints cost the job little.
+constexpr int kRepaintEveryMs = 50;
+// The longest a repaint, or the dropping of the held input, may take.
+constexpr int kEventsAtMostMs = 20;
+
+// What the user does with mouse, keys, touch, pen or a drop: none of it
+// reaches the program while a job is open, unless a modal box is up.
+class InputDrop : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::NativeGesture:
+        case QEvent::Gesture:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return QApplication::activeModalWidget() == nullptr;
+        default:
+            return false;
+        }
+    }
+};
+
+}  // namespace
 
 TPrinter::TPrinter() : device_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
 
@@ -160,7 +235,7 @@ void TPrinter::CheckPrinting() const {
     if (!printing_) throw EPrinter("Printer is not currently printing");
 }
 
-void TPrinter::Trace(TPrintCall call) const {
+void TPrinter::Trace(const TPrintCall& call) const {
     if (trace_) trace_(call);
 }
 
@@ -175,9 +250,23 @@ void TPrinter::BeginDoc() {
     // Text is cut by the edge of the printable area, not by the paper's.
     painter->setClipRect(QRect(QPoint(0, 0), device.pageRect(QPrinter::DevicePixel).toRect().size()));
     painter_ = std::move(painter);
+    canvas_.JobBegan();
+    jobOrientation_.reset();
+    jobPageHeight_.reset();
     printing_ = true;
     pageNumber_ = 1;
+    if (auto* application = QCoreApplication::instance()) {
+        inputDrop_ = std::make_unique<InputDrop>();
+        application->installEventFilter(inputDrop_.get());
+        nextRepaint_.setRemainingTime(kRepaintEveryMs, Qt::PreciseTimer);
+    }
     Trace({TPrintCall::BeginDoc, 0, 0, {}, canvas_.Font().Height()});
+}
+
+void TPrinter::LetWindowsRepaint() {
+    if (!nextRepaint_.hasExpired()) return;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, kEventsAtMostMs);
+    nextRepaint_.setRemainingTime(kRepaintEveryMs, Qt::PreciseTimer);
 }
 
 void TPrinter::NewPage() {
@@ -185,23 +274,41 @@ void TPrinter::NewPage() {
     device_->newPage();
     ++pageNumber_;
     Trace({TPrintCall::NewPage, 0, 0, {}, canvas_.Font().Height()});
+    LetWindowsRepaint();
 }
 
 void TPrinter::EndDoc() {
     CheckPrinting();
     printing_ = false;
+    nextRepaint_ = QDeadlineTimer(QDeadlineTimer::Forever);
     std::unique_ptr<QPainter> painter = std::move(painter_);
     painter->end();
     Trace({TPrintCall::EndDoc, 0, 0, {}, canvas_.Font().Height()});
+    if (inputDrop_) {
+        // What input the job held back reaches the filter now, which drops it.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, kEventsAtMostMs);
+        inputDrop_.reset();
+    }
 }
 
+// The device refuses a new page layout while a job is open, so within a job
+// the answers are read once (they are asked for after every row).
 TPrinterOrientation TPrinter::Orientation() {
+    if (printing_ && jobOrientation_) return *jobOrientation_;
     QPrinter& device = Device();
     if (!device.isValid()) throw EPrinter("Operation not supported on selected printer");
-    return device.pageLayout().orientation() == QPageLayout::Portrait ? poPortrait : poLandscape;
+    const TPrinterOrientation orientation =
+        device.pageLayout().orientation() == QPageLayout::Portrait ? poPortrait : poLandscape;
+    if (printing_) jobOrientation_ = orientation;
+    return orientation;
 }
 
-int TPrinter::PageHeight() { return Device().pageRect(QPrinter::DevicePixel).toRect().height(); }
+int TPrinter::PageHeight() {
+    if (printing_ && jobPageHeight_) return *jobPageHeight_;
+    const int height = Device().pageRect(QPrinter::DevicePixel).toRect().height();
+    if (printing_) jobPageHeight_ = height;
+    return height;
+}
 
 
 // --- the object of the run ---

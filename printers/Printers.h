@@ -3,12 +3,16 @@
 // printable area, and allows one open job at a time.
 #pragma once
 
+#include <QDeadlineTimer>
+#include <QFont>
+#include <QFontMetrics>
+#include <QString>
+
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
-
-#include <QFont>
-#include <QString>
 
 #include "rtl/SysUtils.h"
 
@@ -37,22 +41,30 @@ int MulDiv(int number, int numerator, int denominator);
 class TPrinterFont {
 public:
     const std::string& Name() const { return name_; }
-    void SetName(std::string name) { name_ = std::move(name); }
+    void SetName(std::string name);
     int Height() const { return height_; }
-    void SetHeight(int height) { height_ = height; }
+    void SetHeight(int height);
     int Size() const;
     void SetSize(int points);
     int PixelsPerInch() const { return pixelsPerInch_; }
     // Changes the resolution and keeps the point size.
     void SetPixelsPerInch(int dpi);
 
-    // The Qt font that draws it on a device (the mapping of Height above).
-    QFont ToQFont() const;
+    // The Qt font that draws it on a device (the mapping of Height above),
+    // made once per change of the font.
+    const QFont& ToQFont() const;
+    // Counts the changes, so that what is made from the font knows when to
+    // make it again.
+    std::uint64_t Revision() const { return revision_; }
 
 private:
+    void Changed();
+
     std::string name_ = "Sans Serif";
     int pixelsPerInch_ = 96;
     int height_ = -11;  // 8 points at 96 dpi
+    std::uint64_t revision_ = 0;
+    mutable std::optional<QFont> qfont_;
 };
 
 // One drawing call as the printer carried it out; tests follow the layout
@@ -80,8 +92,24 @@ public:
     void TextOut(int x, int y, const std::string& text);
 
 private:
+    friend class TPrinter;
+    // What drawing in the current font needs, measured once per job and per
+    // change of the font rather than for every text.
+    struct Face {
+        QFontMetrics metrics;
+        int ascent = 0;
+        int cell = 0;     // ascent + descent
+        int leading = 0;  // the cell's internal leading, above the glyphs
+    };
+    const Face& CurrentFace() const;
+    // A new job draws on a new painter and device: everything is made again.
+    void JobBegan();
+
     TPrinter* printer_;
     TPrinterFont font_;
+    mutable std::optional<Face> face_;
+    mutable std::uint64_t faceRevision_ = 0;
+    std::optional<std::uint64_t> painterFont_;  // the revision of the font the painter holds
 };
 
 class TPrinter {
@@ -91,6 +119,11 @@ public:
     TPrinter(const TPrinter&) = delete;
     TPrinter& operator=(const TPrinter&) = delete;
 
+    // While a job is open the windows go on repainting every few tens of
+    // milliseconds, between texts and pages. What the user does meanwhile
+    // is held back and dropped, so it does nothing then or after the job: it
+    // was aimed at a window that changed under it. Only a modal box that
+    // comes up meanwhile takes input.
     void BeginDoc();   // "Printing in progress" while a job is open
     void NewPage();
     void EndDoc();
@@ -120,8 +153,10 @@ public:
 private:
     friend class TPrinterCanvas;
     void CheckPrinting() const;
-    void Trace(TPrintCall call) const;
+    void Trace(const TPrintCall& call) const;
     QPainter* Painter() const { return painter_.get(); }
+    // Lets the windows repaint once the time for it has come.
+    void LetWindowsRepaint();
 
     std::unique_ptr<QPrinter> device_;
     std::unique_ptr<QPainter> painter_;
@@ -130,6 +165,10 @@ private:
     int pageNumber_ = 0;
     TPrinterCanvas canvas_{this};
     std::function<void(const TPrintCall&)> trace_;
+    std::optional<TPrinterOrientation> jobOrientation_;
+    std::optional<int> jobPageHeight_;
+    QDeadlineTimer nextRepaint_{QDeadlineTimer::Forever};
+    std::unique_ptr<QObject> inputDrop_;  // while a job is open
 };
 
 // The printer object of the run, made on first use.

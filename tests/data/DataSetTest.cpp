@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -58,8 +59,8 @@ public:
 // Counts the engine's reads, to show what each move costs.
 class CountingStorage : public engine::Table {
 public:
-    CountingStorage(std::unique_ptr<engine::Table> inner, int& calls, int& rows)
-        : inner_(std::move(inner)), calls_(calls), rows_(rows) {}
+    CountingStorage(std::unique_ptr<engine::Table> inner, int& calls, int& rows, int& largest)
+        : inner_(std::move(inner)), calls_(calls), rows_(rows), largest_(largest) {}
     const std::vector<engine::FieldDef>& Fields() const override { return inner_->Fields(); }
     const std::vector<int>& KeyFields() const override { return inner_->KeyFields(); }
     bool ReadOnly() const override { return inner_->ReadOnly(); }
@@ -88,22 +89,24 @@ private:
     std::vector<engine::Row> Count(std::vector<engine::Row> rows) {
         ++calls_;
         rows_ += static_cast<int>(rows.size());
+        largest_ = std::max(largest_, static_cast<int>(rows.size()));
         return rows;
     }
     std::unique_ptr<engine::Table> inner_;
     int& calls_;
     int& rows_;
+    int& largest_;  // the most rows one read returned
 };
 
 class CountingTable : public TTable {
 public:
     using TTable::TTable;
-    int calls = 0, rows = 0;
-    void ResetCounts() { calls = rows = 0; }
+    int calls = 0, rows = 0, largest = 0;
+    void ResetCounts() { calls = rows = largest = 0; }
 
 protected:
     std::unique_ptr<engine::Table> OpenStorage() override {
-        return std::make_unique<CountingStorage>(TTable::OpenStorage(), calls, rows);
+        return std::make_unique<CountingStorage>(TTable::OpenStorage(), calls, rows, largest);
     }
 };
 
@@ -851,6 +854,97 @@ TEST(DataSetWindow, FollowsTheLargestBufferCount) {
     EXPECT_EQ(w.table->RowText(w.table->ActiveRow(), 0), "N02");
 }
 
+// The names of the records in index order, from the file.
+std::vector<std::string> StoredNames(const DataFolder& folder) { return StoredColumn(folder, "A.db", 0, "Nome"); }
+
+// The current record's name, then each the steps forward reach until the end.
+std::vector<std::string> WalkToTheEnd(TDataSet& t) {
+    std::vector<std::string> names{Nome(t)};
+    for (t.Next(); !t.Eof(); t.Next()) names.push_back(Nome(t));
+    return names;
+}
+
+// Printing walks the table one record at a time: past the window's edge a
+// walk reads a batch ahead, and every step still shows what a lone step
+// shows: the same rows, the same current row, the same flags and notice.
+TEST(DataSetWindow, AWalkReadsAheadInBatchesAndEveryStepShowsWhatALoneStepShows) {
+    constexpr int kRecords = 300, kRows = 9;
+    RowWindow w(kRecords, kRows);
+    const std::vector<std::string> order = StoredNames(w.folder);
+    w.table->ResetCounts();
+    w.link.log.clear();
+    for (int i = 1; i < kRecords; ++i) {
+        w.table->Next();
+        ASSERT_EQ(Nome(*w.table), order[i]);
+        ASSERT_FALSE(w.table->Eof());
+        ASSERT_FALSE(w.table->Bof());
+        const int active = std::min(i, kRows - 1);
+        ASSERT_EQ(w.table->ActiveRow(), active);
+        ASSERT_EQ(w.table->WindowCount(), kRows);
+        for (int row = 0; row < kRows; ++row) ASSERT_EQ(w.Row(row), order[i - active + row]) << i << ", row " << row;
+    }
+    w.table->Next();  // at the last record: the flag, no move
+    EXPECT_TRUE(w.table->Eof());
+    EXPECT_EQ(Nome(*w.table), order.back());
+    std::vector<std::string> notices(kRecords - 1, "scrolled 1");
+    notices.push_back("scrolled 0");
+    EXPECT_EQ(w.link.log, notices);
+    // Each record past the first window read once, a few reads in all, and
+    // none of them more than a small batch.
+    EXPECT_EQ(w.table->rows, kRecords - kRows);
+    EXPECT_LE(w.table->calls, 10);
+    EXPECT_LE(w.table->largest, 256);
+}
+
+// What a walk has read ahead goes with every other change of the window: the
+// walk then goes on over the records as they are stored.
+TEST(DataSetWindow, WhatAWalkReadAheadGoesWithEveryOtherChange) {
+    struct Case {
+        const char* name;
+        std::function<void(RowWindow&)> change;
+    };
+    const Case cases[] = {
+        {"a record added among the rows read ahead",
+         [](RowWindow& w) {
+             w.table->Insert();
+             w.table->FieldByName("Nome")->SetAsString("N195");  // after N19, N20 and N21 ahead
+             w.table->Post();
+         }},
+        {"the current record deleted", [](RowWindow& w) { w.table->Delete(); }},
+        {"an edit posted",
+         [](RowWindow& w) {
+             w.table->Edit();
+             w.table->FieldByName("Nome")->SetAsString("N205");
+             w.table->Post();
+         }},
+        {"another copy's change read again",
+         [](RowWindow& w) {
+             auto other = MakeTable(w.folder);
+             other->Open();
+             other->FindNearest({"N20"});
+             other->Edit();
+             other->FieldByName("Nome")->SetAsString("N205");
+             other->Post();
+             w.table->Refresh();
+         }},
+        {"a step back", [](RowWindow& w) { w.table->Prior(); }},
+        {"a key search", [](RowWindow& w) { w.table->FindNearest({"N22"}); }},
+        {"close and open", [](RowWindow& w) { w.table->Close(); w.table->Open(); }},
+        {"the window grown", [](RowWindow& w) { w.link.SetBufferCount(12); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RowWindow w(40, 9);
+        for (int i = 0; i < 15; ++i) w.table->Next();  // two steps past the edge: rows are read ahead
+        ASSERT_EQ(Nome(*w.table), "N15");
+        c.change(w);
+        const std::vector<std::string> stored = StoredNames(w.folder);
+        const auto from = std::find(stored.begin(), stored.end(), Nome(*w.table));
+        ASSERT_NE(from, stored.end());
+        EXPECT_EQ(WalkToTheEnd(*w.table), std::vector<std::string>(from, stored.end()));
+    }
+}
+
 // ------------------------------------------------------------------ locks
 
 TEST(DataSetLocks, AnEditHoldsTheRecordUntilItEnds) {
@@ -984,6 +1078,33 @@ TEST(DataSetTwoCopies, TheKeyTellsAGoneRecordFromAChangedOne) {
     EXPECT_EQ(StoredByRowid(folder), (std::vector<std::string>{"1 Ana Maria 12", "2 Bruna 2"}));
     second->Delete();
     EXPECT_EQ(StoredByRowid(folder), (std::vector<std::string>{"2 Bruna 2"}));
+}
+
+// A record that a walk reached through its read-ahead, changed meanwhile by
+// the other copy, is edited as it is stored now: nothing of the other copy's
+// change is lost.
+TEST(DataSetTwoCopies, AnEditOfARecordTheWalkReadAheadStartsFromWhatIsStored) {
+    DataFolder folder;
+    std::vector<std::vector<std::string>> contacts;
+    for (int i = 0; i < 30; ++i) contacts.push_back({Format("N%02d", i), "1"});
+    folder.MakeLetterTable("A.db", contacts);
+    Linked walker(MakeTable(folder), 5);
+    auto other = MakeTable(folder);
+    walker.table->Open();
+    for (int i = 0; i < 8; ++i) walker.table->Next();  // N08, rows after it read ahead
+    other->Open();
+    other->FindNearest({"N10"});
+    SetAndPost(*other, "Tel. Residencial", "22");
+    walker.table->Next();
+    walker.table->Next();
+    ASSERT_EQ(Nome(*walker.table), "N10");
+    walker.table->Edit();
+    EXPECT_EQ(walker.table->FieldByName("Tel. Residencial")->AsString(), "22");
+    walker.table->FieldByName("OBS")->SetAsString("nota");
+    walker.table->Post();
+    const auto stored = folder.Rows("A.db", "Nome");
+    EXPECT_EQ(stored.at(10).at(1).text, "22");
+    EXPECT_EQ(stored.at(10).at(4).text, "nota");
 }
 
 // Without a primary index every field is the record: a change by the other

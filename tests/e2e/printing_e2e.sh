@@ -10,6 +10,10 @@
 #   2. "Print to File (PDF)" chosen, then Cancel: no error, the first queue;
 #   3. the second queue chosen, then OK: the second queue;
 #   4. OK without a change: the second queue still.
+#   5. a long job (letter B, 30000 contacts): clicks on the print button and
+#      on the close spot and the print button's accelerator, made while it
+#      is produced, do nothing then or afterwards: no box comes up, no second
+#      job, and the whole list prints.
 #
 # The server's files, its spool and the jobs' PDFs all stay in the test's
 # temporary folder; the system's printcap and PDF printer's output are
@@ -24,7 +28,7 @@ program=$1
 make_data_folder=$2
 records=100   # two pages at any resolution from 150 dpi up (up to 80 rows a page)
 
-for tool in cupsd lpadmin lpstat sqlite3 pdfinfo md5sum; do
+for tool in cupsd lpadmin lpstat sqlite3 pdfinfo pdftotext md5sum; do
     command -v "$tool" >/dev/null || e2e_skip "$tool is not installed"
 done
 [ -x /usr/lib/cups/daemon/cups-exec ] || e2e_skip "the print server's helper cups-exec is not installed"
@@ -218,6 +222,29 @@ for f in "$cups"/out/*/job-*.pdf; do
     [ "$(pdfinfo "$f" 2>/dev/null | sed -n 's/^Pages:[[:space:]]*//p')" = 2 ] || e2e_fail "$f is not the two-page list"
 done
 
+# 5: input made during a long job. The job is open while the toolkit's copy
+# of it lies in the work folder's tmp/ (beside the toolkit's runtime folder).
+long=30000
+sqlite3 "$work/run/banco/B.db" "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $long)
+    INSERT INTO contatos SELECT printf('Bia %05d', i), '3333-0000', '9999-0000', 'bia@example.org', 'nota' FROM n;" ||
+    e2e_fail "cannot fill the letter table B"
+job_open() { [ -n "$(ls -A "$work/tmp" | grep -vx runtime-root)" ]; }
+job_open && e2e_fail "the work folder's tmp/ is not empty before the long job: $(ls -A "$work/tmp")"
+e2e_choose_letter 1
+print Return
+e2e_until job_open 20 || e2e_fail "the long job did not begin"
+e2e_click 539 73        # the print button
+xdotool key alt+i       # its accelerator
+e2e_click 565 37        # the close spot, which asks before leaving
+job_open || e2e_fail "the long job ended before the input was made: it is too short to tell"
+arrived second 3 "the long job"
+e2e_still '[ -z "$(e2e_other_window)" ]' 2 ||
+    e2e_fail "input made during the job brought up a window afterwards: $(xdotool getwindowname "$(e2e_other_window)" 2>/dev/null)"
+e2e_running || e2e_fail "the program ended after input made during a job"
+[ "$(jobs_in second)" = 3 ] || e2e_fail "$(jobs_in second) jobs on the second queue after the long job, not 3"
+pdftotext "$(last_job second)" - 2>/dev/null | grep -q "Bia $long" ||
+    e2e_fail "the long job does not hold its last contact: $(pdfinfo "$(last_job second)" 2>&1 | grep Pages)"
+
 e2e_click 300 380
 e2e_key "$E2E_WINDOW" alt+F4
 e2e_wait_exit 10
@@ -226,4 +253,4 @@ e2e_wait_exit 10
 # The server wrote its printcap where it was told, and nothing of the system's changed.
 [ -f "$cups/printcap" ] || e2e_fail "the print server did not write its own printcap"
 [ "$(system_files)" = "$system_before" ] || e2e_fail "files of the system changed: $(diff <(echo "$system_before") <(system_files))"
-echo "PASS: Cancel keeps the first queue (twice), OK moves to the second and later jobs stay there; $records contacts in 2 pages"
+echo "PASS: Cancel keeps the first queue (twice), OK moves to the second and later jobs stay there; $records contacts in 2 pages; input during a job of $long contacts did nothing"

@@ -1,14 +1,19 @@
 // The print button on the real window, built from its stored layout over real
 // letter tables in a temporary data folder; every job goes to a PDF file that
 // is read back, and the drawing calls are recorded for exact positions.
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPageSize>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
+
 #include "PdfReadBack.h"
+#include "dbctrls/DBGrids.h"
 #include "forms/StdControls.h"
 #include "printers/Printers.h"
 #include "printing/Printing.h"
@@ -483,6 +488,150 @@ TEST_F(PrintButton, WithoutADefaultPrinterTheDialogNeverShows) {
     EXPECT_EQ(answers.Boxes()[1].text, "There is no default printer currently selected.");
     EXPECT_TRUE(answers.Surprises().empty());  // no print dialog came
     EXPECT_FALSE(Printer()->Printing());
+}
+
+// The middle of a control in window coordinates, where the user clicks it.
+QPoint CentreOf(const QWidget* control) { return control->mapTo(Form1, control->rect().center()); }
+
+// A click at a window point queued as the window system queues one, to be
+// handled whenever the program next looks at its events.
+void QueueClick(QPoint windowPoint) {
+    QWindow* window = Form1->windowHandle();
+    const QPointF global = Form1->mapToGlobal(QPointF(windowPoint));
+    QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonPress, QPointF(windowPoint), global,
+                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(windowPoint), global,
+                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
+// What the user does while a job is produced comes to nothing, then or
+// afterwards: it was aimed at rows the walk has since moved on from. So no
+// second job, no question, no record edited or searched for, and the job
+// prints every record.
+TEST_F(PrintButton, InputDuringAJobDoesNothingThenOrAfterwards) {
+    const int n = RowsPerPage(Printer()->PageHeight(), 15, 175);
+    const Rows contacts = Contacts(2 * n + 3);
+    Folder().MakeLetterTable("P.db", contacts);
+    ChooseLetter("P");
+    struct Case {
+        const char* name;
+        std::function<void()> input;
+    };
+    const Case cases[] = {
+        {"a click on the print button", [] { Click(CentreOf(Form1->Button1)); }},
+        {"a queued click on the print button", [] { QueueClick(CentreOf(Form1->Button1)); }},
+        {"the print button's accelerator",
+         [] {
+             GiveTheActivationBack();
+             Key(Qt::Key_I, Qt::AltModifier);
+         }},
+        {"a click on the close spot", [] { Click(testsupport::kBothCloseSpots); }},
+        {"typing into the grid", [] { QTest::keyClicks(Form1->DBGrid1, "99"); }},
+        {"typing in the search box", [] { QTest::keyClicks(Form1->Edit1, "Contato 002"); }},
+    };
+    // Every stored value, a record a line, to tell any change.
+    const auto storedRecords = [this] {
+        std::vector<std::string> records;
+        for (const auto& row : Folder().Rows("P.db")) {
+            std::string line;
+            for (const auto& value : row) line += value.text + "|";
+            records.push_back(line);
+        }
+        return records;
+    };
+    const std::vector<std::string> stored = storedRecords();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UsePdf(QString("input-%1.pdf").arg(&c - cases), 72);
+        int pages = 0;
+        Printer()->SetTrace([&](const TPrintCall& call) {
+            calls.push_back(call);
+            if (call.kind == TPrintCall::NewPage && ++pages == 1) c.input();
+        });
+        const ModalAnswers answers = PrintNow();
+        EXPECT_EQ(answers.Boxes().size(), 1u) << "only the question before the job";
+        // Whatever the window has left to handle once the job is done.
+        ModalAnswers afterwards;
+        afterwards.Run([] { QTest::qWait(50); });
+        EXPECT_TRUE(afterwards.Boxes().empty()) << afterwards.Boxes().front().text;
+        EXPECT_EQ(afterwards.PrintDialogs(), 0);
+
+        EXPECT_EQ(CountOf(TPrintCall::BeginDoc), 1);
+        EXPECT_EQ(pdf::Pages(pdfFile), 3);
+        EXPECT_EQ(Texts().size(), 3 * 6 + 5 * contacts.size());
+        EXPECT_EQ(Form1->Table1->State(), dsBrowse);
+        EXPECT_TRUE(Form1->Table1->Eof());
+        EXPECT_EQ(Form1->Table1->FieldByName("Nome")->AsString(), contacts.back()[0]);
+        EXPECT_EQ(storedRecords(), stored);
+        EXPECT_EQ(Form1->Edit1->Text(), "");
+        EXPECT_FALSE(Application->Terminated());
+        EXPECT_TRUE(Form1->isVisible());
+    }
+}
+
+// The window system's request to close the window (Alt+F4, its menu) during
+// a job is no input aimed at the window's rows: the job prints to its end,
+// and then the program ends, without the question.
+TEST_F(PrintButton, ACloseRequestDuringAJobEndsTheProgramOnceTheJobIsPrinted) {
+    const int n = RowsPerPage(Printer()->PageHeight(), 15, 175);
+    Folder().MakeLetterTable("P.db", Contacts(2 * n + 3));
+    ChooseLetter("P");
+    int pages = 0;
+    Printer()->SetTrace([&](const TPrintCall& call) {
+        calls.push_back(call);
+        if (call.kind == TPrintCall::NewPage && ++pages == 1)
+            QCoreApplication::postEvent(Form1->windowHandle(), new QCloseEvent);
+    });
+    const ModalAnswers answers = PrintNow();
+    EXPECT_EQ(answers.Boxes().size(), 1u);
+    EXPECT_EQ(CountOf(TPrintCall::EndDoc), 1);
+    EXPECT_EQ(pdf::Pages(pdfFile), 3);
+    EXPECT_TRUE(Application->Terminated());
+}
+
+// Through a long job the window repaints every so often, and what the grid
+// shows then is the record that the walk has reached: the one being printed,
+// or the next one once it has been printed.
+TEST_F(PrintButton, TheGridRepaintsDuringALongJobOnTheRecordTheWalkReached) {
+    constexpr long kContacts = 10'000;
+    Folder().MakeLetterTable("P.db", kContacts, [](long i) {
+        return std::vector<std::string>{Format("Contato %05ld", i), "3333-0000", "9999-0000", "c@exemplo.com.br", "nota"};
+    });
+    ChooseLetter("P");
+    bool open = false;
+    std::string printed;  // the name of the last record row drawn
+    Printer()->SetTrace([&](const TPrintCall& call) {
+        calls.push_back(call);
+        if (call.kind == TPrintCall::BeginDoc || call.kind == TPrintCall::EndDoc) open = call.kind == TPrintCall::BeginDoc;
+        if (call.kind == TPrintCall::TextOut && call.x == 20 && call.text != "Nome") printed = call.text;
+    });
+    struct PaintWatch : QObject {
+        std::function<void()> atPaint;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) atPaint();
+            return false;
+        }
+    } watch;
+    std::vector<std::string> mismatches;
+    int repaints = 0;
+    watch.atPaint = [&] {
+        if (!open || printed.empty()) return;
+        ++repaints;
+        const std::string current = Form1->Table1->FieldByName("Nome")->AsString();
+        const std::string next = Format("Contato %05ld", std::stol(printed.substr(8)) + 1);
+        if (current != printed && current != next) mismatches.push_back(printed + " printed, " + current + " shown");
+    };
+    Form1->DBGrid1->installEventFilter(&watch);
+    QElapsedTimer job;
+    job.start();
+    PrintNow();
+    const qint64 ms = job.elapsed();
+    Form1->DBGrid1->removeEventFilter(&watch);
+    ASSERT_GT(ms, 300) << "the job is too short to tell";
+    EXPECT_GE(repaints, 2);
+    EXPECT_TRUE(mismatches.empty()) << mismatches.front();
+    EXPECT_EQ(printed, Format("Contato %05ld", kContacts - 1));
+    EXPECT_TRUE(Form1->Table1->Eof());
 }
 
 TEST(OpenLetter, IsTheTableNameWithoutItsExtension) {
