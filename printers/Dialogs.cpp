@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <memory>
 #include <QWidget>
+#include <memory>
 
 #include "forms/Forms.h"
 #include "printers/Printers.h"
@@ -30,7 +30,9 @@ bool TPrinterSetupDialog::Execute() {
     QPrintDialog dialog(settings.get(), parent);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
     const bool wasTerminated = Application && Application->Terminated();
-    const bool accepted = dialog.exec() == QDialog::Accepted;
+    // Run as every box of the program: afterwards the window that was active
+    // is active again.
+    const bool accepted = (Application ? Application->ExecModal(dialog) : dialog.exec()) == QDialog::Accepted;
     // The end of the session closes the dialog unanswered: no job follows.
     if (Application && Application->Terminated() && !wasTerminated) Abort();
     if (accepted) printer->SetDevice(std::move(settings));

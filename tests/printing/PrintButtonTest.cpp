@@ -138,6 +138,16 @@ TEST_F(PrintButton, NoPrintsNothingAndAnEmptyTableGivesOneEmptyPage) {
     EXPECT_TRUE(Form1->Table1->Eof());
 }
 
+// OK and Cancel in the print dialog alike: afterwards the window is active
+// again and takes the keys, as after every box of the program.
+TEST_F(PrintButton, AfterThePrintDialogTheWindowIsActiveAgain) {
+    ChooseLetter("A");
+    for (bool ok : {true, false}) {
+        PrintNow(ok);
+        EXPECT_EQ(QApplication::activeWindow(), Form1) << (ok ? "after OK" : "after Cancel");
+    }
+}
+
 // The worked case and another resolution: the layout follows the printer's
 // resolution and the font's metrics, the fixed offsets are device pixels.
 TEST_F(PrintButton, RowsStandAtTheAdvanceOfTheFontAtThePrintersResolution) {
