@@ -112,6 +112,10 @@ private:
     bool SystemKeyDown(Word key, TShiftState shift);
     // Typing support for one character; true when it consumed it.
     bool AutoCompleteChar(QChar c);
+    // Removes the edit field's selection from `text`, or else the one character
+    // before the caret (Backspace) or after it (Delete); `at` is where the caret
+    // goes. False when there was nothing to remove.
+    bool RemoveAtCaret(QString& text, int& at, bool before) const;
     // The edit field takes one character.
     void EditFieldChar(QChar c);
     void MoveSelection(int step);

@@ -63,14 +63,7 @@ bool TComboBox::SystemKeyDown(Word key, TShiftState shift) {
     if (key == VK_DELETE && !(shift & (ssShift | ssCtrl | ssAlt))) {
         QString t = edit_->text();
         int at;
-        if (edit_->hasSelectedText()) {
-            at = edit_->selectionStart();
-            t.remove(at, edit_->selectedText().size());
-        } else {
-            at = edit_->cursorPosition();
-            if (at >= t.size()) return true;  // nothing after the caret
-            t.remove(at, 1);
-        }
+        if (!RemoveAtCaret(t, at, false)) return true;  // nothing after the caret
         PutText(t, at);
         ReportChange();
         return true;
@@ -78,18 +71,25 @@ bool TComboBox::SystemKeyDown(Word key, TShiftState shift) {
     return false;
 }
 
+bool TComboBox::RemoveAtCaret(QString& text, int& at, bool before) const {
+    if (edit_->hasSelectedText()) {
+        at = edit_->selectionStart();
+        text.remove(at, edit_->selectedText().size());
+        return true;
+    }
+    at = edit_->cursorPosition();
+    if (before ? at == 0 : at >= text.size()) return false;
+    if (before) --at;
+    text.remove(at, 1);
+    return true;
+}
+
 bool TComboBox::AutoCompleteChar(QChar c) {
     const QString text = edit_->text();
     if (c.unicode() == 0x08) {
         QString t = text;
         int at;
-        if (edit_->hasSelectedText()) {
-            at = edit_->selectionStart();
-            t.remove(at, edit_->selectedText().size());
-        } else {
-            at = edit_->cursorPosition();
-            if (at > 0) t.remove(--at, 1);
-        }
+        RemoveAtCaret(t, at, true);  // at the start it still clears the selected item
         itemIndex_ = -1;
         list_->clearSelection();
         list_->setCurrentRow(-1);

@@ -310,7 +310,6 @@ int TPrinter::PageHeight() {
     return height;
 }
 
-
 // --- the object of the run ---
 
 namespace {
